@@ -1,0 +1,37 @@
+# Shared by run.sh and test.sh: install what is missing, then configure and build in build/.
+# Sourced, not run.
+
+VORN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VORN_BUILD="$VORN_ROOT/build"
+
+VORN_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgl-dev
+  libusb-1.0-0-dev libudev-dev
+  libpng-dev libjpeg-dev libgif-dev zlib1g-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev
+  fonts-dejavu-core fonts-wqy-microhei
+)
+
+vorn_install_deps() {
+  local missing=() p
+  for p in "${VORN_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+vorn_build() {
+  if [ ! -f "$VORN_BUILD/build.ninja" ]; then
+    cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  fi
+  cmake --build "$VORN_BUILD" --parallel "$(nproc)"
+}
