@@ -20,7 +20,8 @@ public:
 class MapTextSource : public TextSource {
 public:
     MapTextSource() = default;
-    explicit MapTextSource(std::map<std::string, std::string, std::less<>> texts) : texts_(std::move(texts)) {}
+    explicit MapTextSource(std::map<std::string, std::string, std::less<>> texts)
+        : texts_(std::move(texts)) {}
     std::string textOf(std::string_view key) const override {
         auto it = texts_.find(key);
         return it == texts_.end() ? std::string() : it->second;

@@ -1,0 +1,335 @@
+#include "device/printer_link.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorn {
+
+namespace {
+std::size_t indexOf(SdkKind kind) {
+    switch (kind) {
+    case SdkKind::Esc:
+        return 0;
+    case SdkKind::Tspl:
+        return 1;
+    case SdkKind::Cpcl:
+        break;
+    }
+    return 2;
+}
+} // namespace
+
+namespace {
+struct ProtocolRow {
+    int number;
+    const char* name; ///< nullptr: the name is the decimal number
+    const char* descriptor;
+};
+
+// STAR and EPL have no name of their own: the printer's answer for them is shown as its number.
+constexpr ProtocolRow kProtocols[] = {
+    {ProtocolEsc, "ESC", "Desc:ESC"},     {ProtocolTspl, "TSPL", "Desc:TSPL"},
+    {ProtocolStar, nullptr, "Desc:STAR"}, {ProtocolCpcl, "CPCL", "Desc:CPCL"},
+    {ProtocolZpl, "ZPL", "Desc:ZPL"},     {ProtocolEpl, nullptr, "Desc:EPL"},
+};
+
+const ProtocolRow* protocolRow(int protocol) {
+    for (const auto& row : kProtocols)
+        if (row.number == protocol)
+            return &row;
+    return nullptr;
+}
+} // namespace
+
+std::string ProtocolName(int protocol) {
+    const ProtocolRow* row = protocolRow(protocol);
+    return row != nullptr && row->name != nullptr ? row->name : std::to_string(protocol);
+}
+
+std::string ProtocolDescriptor(int protocol) {
+    const ProtocolRow* row = protocolRow(protocol);
+    return row != nullptr ? row->descriptor : "Desc:" + std::to_string(protocol);
+}
+
+bool IsSerialPortString(std::string_view portString) {
+    return portString.find(",BAUDRATE_") != std::string_view::npos || portString.starts_with("COM");
+}
+
+PrinterLink::PrinterLink(const SdkSet& sdks, Clock& clock, Prompter& prompter, const TextSource& texts)
+    : sdks_(sdks), clock_(clock), prompter_(prompter), texts_(texts) {}
+
+PrinterLink::~PrinterLink() {
+    // The SDK objects own file descriptors and USB claims; give them back even when a window forgot.
+    for (SdkKind kind : {SdkKind::Esc, SdkKind::Tspl, SdkKind::Cpcl}) {
+        Slot& s = slot(kind);
+        if (s.handle != nullptr)
+            sdks_.of(kind).PrinterDestroy(&s.handle);
+    }
+}
+
+PrinterLink::Slot& PrinterLink::slot(SdkKind kind) {
+    return slots_[indexOf(kind)];
+}
+const PrinterLink::Slot& PrinterLink::slot(SdkKind kind) const {
+    return slots_[indexOf(kind)];
+}
+
+int PrinterLink::record(int code) {
+    lastResult_ = code;
+    return code;
+}
+
+SdkHandle PrinterLink::HandleOf(SdkKind kind) const {
+    return slot(kind).handle;
+}
+
+int PrinterLink::CreatePrinterObject(std::string_view model) {
+    return CreatePrinterObjectFor(CurrentSdkKind(), model);
+}
+int PrinterLink::CreateTsplPrinterObject(std::string_view model) {
+    return CreatePrinterObjectFor(SdkKind::Tspl, model);
+}
+int PrinterLink::CreateCpclPrinterObject(std::string_view model) {
+    return CreatePrinterObjectFor(SdkKind::Cpcl, model);
+}
+int PrinterLink::CreateEscPrinterObject(std::string_view model) {
+    return CreatePrinterObjectFor(SdkKind::Esc, model);
+}
+
+int PrinterLink::CreatePrinterObjectFor(SdkKind kind, std::string_view model) {
+    Slot& s = slot(kind);
+    // Selecting a printer creates the object again without a destroy in between; release the old
+    // one so its port and USB claim do not leak.
+    if (s.handle != nullptr) {
+        sdks_.of(kind).PrinterDestroy(&s.handle);
+        if (kind == SdkKind::Tspl)
+            comPortOpen_ = false;
+    }
+    s.handle = nullptr;
+    s.releasedModel.reset();
+    int result = sdks_.of(kind).PrinterCreator(&s.handle, model);
+    if (result == SdkOk)
+        s.model = std::string(model);
+    else
+        s.handle = nullptr;
+    return record(result);
+}
+
+int PrinterLink::DestroyPrinterObject() {
+    return DestroyPrinterObjectFor(CurrentSdkKind());
+}
+
+int PrinterLink::DestroyPrinterObjectFor(SdkKind kind) {
+    Slot& s = slot(kind);
+    s.releasedModel.reset();
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+    int result = sdks_.of(kind).PrinterDestroy(&s.handle);
+    // Whatever the SDK answered, the object is gone for us: never hand a destroyed handle out again.
+    s.handle = nullptr;
+    if (kind == SdkKind::Tspl)
+        comPortOpen_ = false;
+    return record(result);
+}
+
+int PrinterLink::OpenPort(std::string_view portString) {
+    const SdkKind kind = CurrentSdkKind();
+    const bool tspl = kind == SdkKind::Tspl;
+    const bool serial = IsSerialPortString(portString);
+    if (tspl && serial && comPortOpen_)
+        return record(SdkOk);
+
+    Slot& s = slot(kind);
+    if (s.handle == nullptr && s.releasedModel) {
+        // ReleasePort destroyed the object, yet the tools open again without creating it: create
+        // it again with the model it had rather than failing every exchange after the first.
+        std::string model = *s.releasedModel;
+        if (CreatePrinterObjectFor(kind, model) != SdkOk)
+            return lastResult_;
+    }
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+
+    PrinterSdk& sdk = sdks_.of(kind);
+    int result = sdk.PortOpen(s.handle, portString);
+    if (tspl && result == SdkStillOpen) {
+        ClosePort();
+        result = sdk.PortOpen(s.handle, portString);
+    }
+    if (tspl && serial)
+        comPortOpen_ = result == SdkOk;
+    return record(result);
+}
+
+int PrinterLink::closeWith(SdkKind kind) {
+    Slot& s = slot(kind);
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+    return record(sdks_.of(kind).PortClose(s.handle));
+}
+
+int PrinterLink::ClosePort() {
+    const SdkKind kind = CurrentSdkKind();
+    int result = closeWith(kind);
+    if (kind == SdkKind::Tspl && IsSerialPortString(currentPortString_))
+        comPortOpen_ = false;
+    return result;
+}
+
+int PrinterLink::ClosePort(std::string_view portString) {
+    int result = closeWith(SdkKind::Tspl);
+    if (IsSerialPortString(portString))
+        comPortOpen_ = false;
+    return result;
+}
+
+int PrinterLink::WritePort(const std::uint8_t* data, std::uint32_t length) {
+    return WritePortWith(CurrentSdkKind(), std::span<const std::uint8_t>(data, data == nullptr ? 0 : length));
+}
+
+int PrinterLink::WritePort(std::span<const std::uint8_t> data) {
+    return WritePortWith(CurrentSdkKind(), data);
+}
+
+int PrinterLink::WritePortWith(SdkKind kind, std::span<const std::uint8_t> data) {
+    Slot& s = slot(kind);
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+    return record(sdks_.of(kind).WriteData(s.handle, data.data(), static_cast<std::uint32_t>(data.size())));
+}
+
+int PrinterLink::ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count) {
+    return ReadPortWith(CurrentSdkKind(), buffer, length, count);
+}
+
+int PrinterLink::ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length,
+                              std::uint32_t& count) {
+    count = 0;
+    Slot& s = slot(kind);
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+    std::uint32_t got = 0;
+    int result = sdks_.of(kind).ReadData(s.handle, buffer, length, &got);
+    count = std::min(got, length);
+    return record(result);
+}
+
+int PrinterLink::ReadPortToEnd(std::uint8_t* buffer, int a, std::uint32_t length, std::uint8_t b,
+                               std::uint8_t c, std::uint32_t& count) {
+    count = 0;
+    const SdkKind kind = CurrentSdkKind();
+    Slot& s = slot(kind);
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+    std::uint32_t got = 0;
+    int result = sdks_.of(kind).ReadDataEOF(s.handle, buffer, a, length, b, c, &got);
+    count = std::min(got, length);
+    return record(result);
+}
+
+int PrinterLink::ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count, int attempts,
+                               int intervalMs) {
+    count = 0;
+    Slot& s = slot(SdkKind::Tspl);
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+    if (buffer == nullptr && length > 0)
+        return record(SdkBadArgument);
+    std::vector<std::uint8_t> scratch(length);
+    std::uint32_t total = 0;
+    int result = SdkOk;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::uint32_t received = 0;
+        result = sdks_.tspl.ReadData(s.handle, scratch.data(), length, &received);
+        // Trust no count beyond what the buffer still has room for.
+        std::uint32_t take = std::min(received, length - total);
+        std::copy_n(scratch.begin(), take, buffer + total);
+        total += take;
+        if (total == length)
+            break;
+        if (attempt + 1 < attempts)
+            clock_.sleepMs(intervalMs);
+    }
+    count = total;
+    return record(result);
+}
+
+void PrinterLink::reportOpenFailure(int code) {
+    prompter_.error(texts_.textOf("_MSG_Title_Error"), texts_.textOf("_Err_OpenPort") + ":" +
+                                                           std::to_string(code) + " (" +
+                                                           ResultCodeText(code) + ")");
+}
+
+bool PrinterLink::OpenPortOrReport() {
+    int result = OpenPort(currentPortString_);
+    if (result == SdkOk || result == SdkStillOpen)
+        return true;
+    reportOpenFailure(result);
+    return false;
+}
+
+int PrinterLink::ReleasePort() {
+    const SdkKind kind = CurrentSdkKind();
+    ClosePort();
+    Slot& s = slot(kind);
+    // A second release before any open keeps the model of the first.
+    std::optional<std::string> model =
+        s.handle != nullptr ? std::optional<std::string>(s.model) : s.releasedModel;
+    int result = DestroyPrinterObject();
+    slot(kind).releasedModel = std::move(model);
+    return result;
+}
+
+bool PrinterLink::HoldPort() {
+    if (portHeld_)
+        return true;
+    int result = OpenPort(currentPortString_);
+    // Held even on failure, so that the window's UnholdPort at the end still runs its close.
+    portHeld_ = true;
+    if (result != SdkOk) {
+        reportOpenFailure(result);
+        return false;
+    }
+    return true;
+}
+
+void PrinterLink::UnholdPort() {
+    if (!portHeld_)
+        return;
+    ClosePort();
+    portHeld_ = false;
+}
+
+int PrinterLink::ReadSerialNumber(std::array<std::uint8_t, 32>& buffer) {
+    buffer.fill(0);
+    Slot& s = slot(SdkKind::Tspl);
+    if (s.handle == nullptr)
+        return record(SdkNoPrinterObject);
+    return record(sdks_.tspl.TSPL_GetSN(s.handle, buffer));
+}
+
+std::string PrinterLink::ReadSerialNumberText() {
+    std::array<std::uint8_t, 32> buffer{};
+    if (ReadSerialNumber(buffer) != SdkOk)
+        return {};
+    std::string text;
+    for (std::uint8_t b : buffer) {
+        if (b <= 32)
+            break;
+        text.push_back(static_cast<char>(b));
+    }
+    return text;
+}
+
+std::string PrinterLink::ReadUsbIdentity() {
+    std::array<std::uint8_t, 64> buffer{};
+    if (record(sdks_.tspl.GetVidPid(buffer)) != SdkOk)
+        return {};
+    std::string text;
+    for (std::uint8_t b : buffer)
+        if (b != 0)
+            text.push_back(static_cast<char>(b));
+    return text;
+}
+
+} // namespace vorn

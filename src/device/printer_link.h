@@ -1,0 +1,155 @@
+#pragma once
+// The printer link: every exchange with a printer goes through it. It holds one printer object of
+// each SDK, the command language and port string of the selected printer, and picks the SDK by the
+// command language. Owned by the application state; no lock (the tool windows are modal, and a
+// download worker runs while its window waits).
+
+#include "device/sdk.h"
+#include "platform/command_language.h"
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "platform/text_source.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+/// "ESC", "TSPL", "CPCL", "ZPL"; the decimal text for any other number (2 gives "2").
+std::string ProtocolName(int protocol);
+
+/// "Desc:ESC", "Desc:TSPL", "Desc:STAR", "Desc:CPCL", "Desc:ZPL", "Desc:EPL"; "Desc:" + number else.
+std::string ProtocolDescriptor(int protocol);
+
+/// True for a serial port string: one that carries ",BAUDRATE_" or begins with "COM" (device paths
+/// such as "/dev/ttyUSB0,BAUDRATE_9600" hold no "COM", so the text test alone is not enough).
+bool IsSerialPortString(std::string_view portString);
+
+class PrinterLink {
+public:
+    PrinterLink(const SdkSet& sdks, Clock& clock, Prompter& prompter, const TextSource& texts);
+    ~PrinterLink();
+    PrinterLink(const PrinterLink&) = delete;
+    PrinterLink& operator=(const PrinterLink&) = delete;
+
+    // --- printer objects -------------------------------------------------------------------------
+
+    /// Creates the printer object of the SDK of CurrentProtocol for `model` (handle set to nil
+    /// first, then PrinterCreator).
+    int CreatePrinterObject(std::string_view model);
+    /// Fixed-language variants: that SDK whatever the current language.
+    int CreateTsplPrinterObject(std::string_view model);
+    int CreateCpclPrinterObject(std::string_view model);
+    int CreateEscPrinterObject(std::string_view model);
+    int CreatePrinterObjectFor(SdkKind kind, std::string_view model);
+
+    /// PrinterDestroy of the object of CurrentProtocol's SDK; -6 when there is none.
+    int DestroyPrinterObject();
+    int DestroyPrinterObjectFor(SdkKind kind);
+
+    /// The handle of an SDK's object (nullptr when not created); handed to connection objects.
+    SdkHandle HandleOf(SdkKind kind) const;
+
+    // --- port ------------------------------------------------------------------------------------
+
+    /// Opens the port through the SDK of CurrentProtocol. TSPL path: a serial port already opened
+    /// through the TSPL object gives 0 without an SDK call; a result of 5 closes and opens once
+    /// more. -6 when the object is missing. After ReleasePort the object is created again here
+    /// with the model it had.
+    int OpenPort(std::string_view portString);
+    /// PortClose of the current object; clears ComPortOpen when CurrentPortString is serial (TSPL).
+    int ClosePort();
+    /// TSPL object only: PortClose, then clears ComPortOpen when `portString` is serial.
+    int ClosePort(std::string_view portString);
+
+    /// WriteData of the current object.
+    int WritePort(const std::uint8_t* data, std::uint32_t length);
+    int WritePort(std::span<const std::uint8_t> data);
+    /// ReadData of the current object; `count` gets the bytes that arrived (with a failure such as a
+    /// disconnect: the bytes that came before it).
+    int ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count);
+    /// ReadDataEOF of the current object (arguments as the SDK's, after the handle).
+    int ReadPortToEnd(std::uint8_t* buffer, int a, std::uint32_t length, std::uint8_t b, std::uint8_t c,
+                      std::uint32_t& count);
+    /// Write and read through a fixed SDK, whatever the current language.
+    int WritePortWith(SdkKind kind, std::span<const std::uint8_t> data);
+    int ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count);
+
+    /// TSPL object: up to `attempts` ReadData calls gathering into `buffer` (never past `length`),
+    /// stopping when it is full, sleeping `intervalMs` between attempts. `count` gets the total;
+    /// returns the result of the last ReadData.
+    int ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count, int attempts,
+                      int intervalMs);
+
+    /// Opens CurrentPortString; true on 0 or 5. Otherwise shows "_Err_OpenPort:<code> (<meaning>)"
+    /// under "_MSG_Title_Error" and gives false.
+    bool OpenPortOrReport();
+    /// ClosePort() then DestroyPrinterObject(). The next OpenPort creates the object again.
+    int ReleasePort();
+    /// True at once when the port is held; else opens CurrentPortString, reporting a failure as
+    /// OpenPortOrReport does. Sets PortHeld in both cases (so UnholdPort closes).
+    bool HoldPort();
+    /// When held: ClosePort() and clear PortHeld.
+    void UnholdPort();
+
+    // --- identity --------------------------------------------------------------------------------
+
+    /// TSPL_GetSN of the TSPL object; -6 when it is missing.
+    int ReadSerialNumber(std::array<std::uint8_t, 32>& buffer);
+    /// The serial number as text (bytes up to the first byte <= 32); "" on failure.
+    std::string ReadSerialNumberText();
+    /// GetVidPid: the buffer's non-zero bytes in order, or "" when the call fails.
+    std::string ReadUsbIdentity();
+
+    // --- state -----------------------------------------------------------------------------------
+
+    /// Result of the most recent SDK call made by a link operation (-1 before any).
+    int LastResult() const { return lastResult_; }
+    void SetLastResult(int code) { lastResult_ = code; }
+    /// True while a serial port is open through the TSPL object.
+    bool ComPortOpen() const { return comPortOpen_; }
+    /// True between HoldPort and UnholdPort.
+    bool PortHeld() const { return portHeld_; }
+
+    int CurrentProtocol() const { return currentProtocol_; }
+    void SetCurrentProtocol(int protocol) { currentProtocol_ = protocol; }
+    const std::string& CurrentPortString() const { return currentPortString_; }
+    void SetCurrentPortString(std::string portString) { currentPortString_ = std::move(portString); }
+
+    /// The SDK the current language uses.
+    SdkKind CurrentSdkKind() const { return SdkKindOfProtocol(currentProtocol_); }
+
+    Clock& clock() const { return clock_; }
+
+private:
+    struct Slot {
+        SdkHandle handle = nullptr;
+        /// Model of the last successful creation; kept by ReleasePort to create the object again.
+        std::optional<std::string> releasedModel;
+        std::string model;
+    };
+
+    Slot& slot(SdkKind kind);
+    const Slot& slot(SdkKind kind) const;
+    int record(int code);
+    int closeWith(SdkKind kind);
+    void reportOpenFailure(int code);
+
+    SdkSet sdks_;
+    Clock& clock_;
+    Prompter& prompter_;
+    const TextSource& texts_;
+
+    std::array<Slot, 3> slots_{};
+    int currentProtocol_ = ProtocolTspl;
+    std::string currentPortString_ = "USB";
+    int lastResult_ = -1;
+    bool comPortOpen_ = false;
+    bool portHeld_ = false;
+};
+
+} // namespace vorn

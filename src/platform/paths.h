@@ -1,0 +1,96 @@
+#pragma once
+// Folders the program works in, and the two file primitives every writer of user data shares: a
+// bounded read that can never block on a FIFO or a device, and an atomic replace (temporary file in
+// the same folder, fsync, rename), so a crash or a full disk never leaves an empty or half file.
+//
+// Folder texts always end with "/".
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorn::paths {
+
+/// Folder of the running executable (from /proc/self/exe), e.g. "/opt/vorn/bin/". Resolved once;
+/// falls back to the current directory when /proc is not available.
+std::string ExeDir();
+
+/// `ExeDir` + "files/", or `userGiven` (with a "/" added when missing) when it is not empty.
+std::string FilesDir(const std::string& userGiven = {});
+
+/// "$XDG_DATA_HOME/vorn-utility/" (a relative or empty XDG_DATA_HOME is ignored, as XDG asks), else
+/// "$HOME/.local/share/vorn-utility/". Computes only; creates nothing.
+std::string userDataDir();
+
+/// "$XDG_CONFIG_HOME/vorn-utility/", else "$HOME/.config/vorn-utility/". Computes only.
+std::string userConfigDir();
+
+/// Creates `dir` and its missing parents (new folders get `mode`). True when it exists as a folder.
+bool makeDirs(const std::string& dir, unsigned mode = 0755);
+
+/// True when a file can be created in `dir` right now. Probes by creating and removing a file, so a
+/// read-only mount or a folder that does not exist answers false even for root.
+bool isWritableDir(const std::string& dir);
+
+/// Where the program writes its file `relativeName` (e.g. "PrinterList.txt"; may hold a subfolder)
+/// whose shipped copy lives under `programDir`: the program folder's file when that folder is
+/// writable, else the copy in `userDataDir`, which is created from the shipped file on first use
+/// (the user data folder is created with mode 0700). `relativeName` comes from the program, never
+/// from outside input.
+std::string writableFileLocation(const std::string& programDir, const std::string& relativeName);
+
+/// What identifies one version of a file: an edit in place changes the times (nanoseconds), an
+/// atomic replace changes the inode, and the replaced or deleted file loses its last link.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t links = 0;
+    std::int64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::int64_t ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// A file kept open for reading; closed on destruction.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    /// Stamp of the open file as it is now (one fstat, no path walk); nullopt when fstat fails.
+    std::optional<FileStamp> stamp() const;
+
+private:
+    int fd_;
+};
+
+/// Stamp of the regular file at `path`; nullopt when missing or not a regular file.
+std::optional<FileStamp> fileStamp(const std::string& path);
+
+enum class ReadStatus { Ok, Missing, NotRegularFile, TooLarge, Error };
+
+struct FileContents {
+    ReadStatus status = ReadStatus::Error;
+    std::string bytes;
+    FileStamp stamp;                      ///< of the file as it was opened (valid when status is Ok)
+    std::shared_ptr<const OpenFile> file; ///< the file read, when asked to keep it open
+};
+
+/// Reads a whole regular file of at most `maxBytes`, and keeps it open in `FileContents::file` when
+/// `keepOpen` is set. Never blocks on a FIFO or device node: such paths answer NotRegularFile
+/// without a read.
+FileContents readFile(const std::string& path, std::size_t maxBytes, bool keepOpen = false);
+
+/// Replaces the file at `path` with `bytes` atomically: a temporary file in the same folder is
+/// written, fsynced and renamed over the old one, then the folder is fsynced. A symbolic link is
+/// followed, so the file it points at is replaced and the link stays. The new file gets `mode` when
+/// given, else the old file's mode, else 0666 minus the umask. False on any failure, and then the
+/// old file is untouched and no temporary file is left behind.
+bool replaceFileAtomically(const std::string& path, std::string_view bytes,
+                           std::optional<unsigned> mode = std::nullopt);
+
+} // namespace vorn::paths

@@ -1,0 +1,112 @@
+#pragma once
+// The printer simulator in-process: one simulated printer behind a TCP port on 127.0.0.1 (or another
+// address) and/or a pseudo-terminal, served by a thread of its own. Clients are accepted one after
+// another, one at a time, as a real network printer does; the pty is always "connected".
+//
+// Typical test:
+//     vorn::sim::Simulator sim;                 // default profile (a TSPL printer)
+//     ASSERT_TRUE(sim.startTcp());              // free port on 127.0.0.1
+//     ... connect to "NET,127.0.0.1:" + std::to_string(sim.port()) and exchange ...
+//     ASSERT_TRUE(sim.waitForEvents(1, 2000));
+//     EXPECT_EQ(sim.events()[0].kind, vorn::sim::EventKind::Getval);
+//     EXPECT_TRUE(sim.errors().empty());        // nothing malformed arrived
+//
+// Every method is thread-safe. stop() (also run by the destructor) ends the thread within a few
+// milliseconds and closes every descriptor.
+
+#include "sim/printer_state.h"
+#include "sim/wire_parser.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorn::sim {
+
+/// Applies one received event to the printer state and returns the bytes the printer answers
+/// (empty: no answer). `defaults` is what do "factory_default" restores. Block replies obey the
+/// marker and sum faults; the other faults belong to the transport. May set event.error/note
+/// (a rejected block, a setkey of the wrong size). Pure: no I/O.
+std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
+                                  const Faults& faults);
+
+/// One event as a JSON line (no newline), as written by the --log file.
+std::string eventToJsonLine(const Event& event);
+
+class Simulator {
+public:
+    /// A printer with defaultProfile().
+    Simulator();
+    /// A printer with the given profile; its state is also the factory default.
+    explicit Simulator(Profile profile);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    /// Listens on `address`:`port` (port 0: a free one, see port()). False with `error` set when the
+    /// address is bad or the port cannot be bound. May be combined with startPty().
+    bool startTcp(const std::string& address = "127.0.0.1", std::uint16_t port = 0,
+                  std::string* error = nullptr);
+    /// Creates a pseudo-terminal in raw mode; ptyPath() names the device to open as a serial port.
+    bool startPty(std::string* error = nullptr);
+    /// Stops serving and closes every descriptor; the log and the state stay readable.
+    void stop();
+
+    std::uint16_t port() const;  ///< the bound TCP port, 0 before startTcp
+    std::string ptyPath() const; ///< e.g. "/dev/pts/7", empty before startPty
+    bool running() const;
+
+    /// Appends every event as a JSON line to `path` (created or appended). False when it cannot be opened.
+    bool setLogFile(const std::string& path);
+
+    // --- what was received -------------------------------------------------------------------
+    std::vector<std::uint8_t> received() const; ///< every byte received since start or clearLog()
+    std::vector<Event> events() const;          ///< everything parsed, in order
+    std::vector<Event> errors() const;          ///< events with error set
+    std::vector<Event> jobs() const;            ///< command-language jobs
+    std::vector<Event> eventsOf(EventKind kind) const;
+    void clearLog();
+    /// Waits until at least `count` events are logged; false on timeout.
+    bool waitForEvents(std::size_t count, int timeoutMs) const;
+    /// Waits until at least `count` bytes were received; false on timeout.
+    bool waitForReceived(std::size_t count, int timeoutMs) const;
+    /// Waits until `count` TCP clients have disconnected (their buffered input is then logged).
+    bool waitForDisconnects(int count, int timeoutMs) const;
+    int connectionsAccepted() const;
+
+    // --- state ---------------------------------------------------------------------------------
+    PrinterState state() const;
+    void setState(const PrinterState& state);
+    /// Back to the profile's values (what do "factory_default" does).
+    void restoreDefaults();
+
+    std::optional<std::string> value(const std::string& key) const; ///< named key, without quotes
+    void setValue(const std::string& key, const std::string& value);
+    void eraseValue(const std::string& key);
+    std::optional<std::vector<std::uint8_t>> keyValue(std::uint16_t number) const;
+    void setKeyValue(std::uint16_t number, std::vector<std::uint8_t> bytes); ///< size = key size
+    std::array<std::uint8_t, 256> block() const;
+    void setBlock(const std::array<std::uint8_t, 256>& block);
+    std::array<std::uint8_t, 20> status() const;
+    void setStatus(const std::array<std::uint8_t, 20>& status);
+    void setVersionBytes(std::vector<std::uint8_t> bytes);
+    void setJourneyBytes(std::vector<std::uint8_t> bytes);
+    void setLanguage(int language);
+    void setSerialNumber(const std::string& serial);
+
+    // --- faults --------------------------------------------------------------------------------
+    Faults faults() const;
+    void setFaults(const Faults& faults);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vorn::sim

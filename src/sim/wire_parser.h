@@ -1,0 +1,115 @@
+#pragma once
+// What the simulated printer understands of the bytes it receives. The parser is written from the
+// wire format alone and never borrows the product's frame builders, so a wrong byte on the product
+// side shows up here as an error entry instead of being "understood" the same wrong way.
+//
+// Recognised input (everything else is an error entry with the bytes in hexadecimal):
+//   ESC FS "& V1 " getval KEY CR LF | setval KEY "VALUE" | do KEY | do KEY "VALUE" | do KEY ARG "VALUE"
+//   ESC FS "& V1 " getkey CR LF ACCESS KEYLO KEYHI N          (19 bytes)
+//   ESC FS "& V1 " setkey CR LF ACCESS KEYLO KEYHI N VALUE[N] (19 + N bytes)
+//   "ZZZCR" LF, 12 62                       parameter block read (TSPL form, other form)
+//   "ZZZCW ", 12 63, each followed by 256 bytes: parameter block write
+//   "ZZZGETVERSION" CR LF, "ZZZGETJOURNEY" CR LF, 1B 1B 08 (language query)
+//   fixed actions: "SELFTEST", "ZZZLEARN", "ZZZFRONT", "ZZZDENSITYTST", "ZZZDFUMODE" (each + CR LF),
+//                  1B 1B 20, 1B 21 52, 1B 1B 04, 12 56, 1D 75 55 AA, 1D 28 41 02 00 00 m (m = 1 or 2)
+//   command-language jobs: TSPL (a job of command lines ending with a PRINT line), CPCL ("! 0 ..."
+//   header up to a PRINT line), ZPL (^XA .. ^XZ), EPL (N .. Pn), and plain text.
+//
+// Pure code: no file descriptors, no clock of its own; the caller passes the time in milliseconds.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn::sim {
+
+enum class EventKind {
+    Getval,
+    Setval,
+    Do,
+    Getkey,
+    Setkey,
+    ReadBlock,     ///< parameter block read; key is "tspl" (ZZZCR) or "other" (12 62)
+    WriteBlock,    ///< parameter block write; key as for ReadBlock, data holds the 256 bytes
+    Version,       ///< "ZZZGETVERSION\r\n"
+    Journey,       ///< "ZZZGETJOURNEY\r\n"
+    LanguageQuery, ///< 1B 1B 08
+    Action,        ///< a fixed action command; key names it (see actionName below)
+    Job,           ///< a command-language job; key is "TSPL", "CPCL", "ZPL", "EPL" or "TEXT"
+    Error,         ///< bytes that are no valid frame; note is "unparsed" or "bad frame: why"
+};
+
+/// The lower-case name used in the JSON log ("getval", "write_block", "language_query", "error"...).
+std::string_view eventKindName(EventKind kind);
+
+/// One thing the printer received.
+struct Event {
+    EventKind kind = EventKind::Error;
+    /// Text key without its quotes ("ppl"); a raw marker as sent ("~!F"). ReadBlock/WriteBlock: "tspl"
+    /// or "other". Action: "SELFTEST", "ZZZLEARN", "ZZZFRONT", "ZZZDENSITYTST", "ZZZDFUMODE",
+    /// "1B 1B 20", "1B 21 52", "1B 1B 04", "12 56", "1D 75 55 AA", "1D 28 41" (m in keyNumber).
+    /// Job: the command language.
+    std::string key;
+    bool keyQuoted = false;         ///< the key stood between double quotes on the wire
+    std::string argument;           ///< do with argument: the argument without its quotes ("labels")
+    bool hasValue = false;          ///< setval, do with value: a quoted value was present
+    std::string value;              ///< setval/do value without its quotes; Job: the whole job text
+    int access = -1;                ///< getkey/setkey access byte
+    int keyNumber = -1;             ///< getkey/setkey key number; "1D 28 41" action: m
+    int length = -1;                ///< getkey: bytes wanted; setkey: value length
+    std::vector<std::uint8_t> data; ///< setkey value bytes; WriteBlock: the 256 block bytes
+    std::vector<std::uint8_t> raw;  ///< every byte of the frame exactly as received
+    bool error = false;             ///< malformed, unknown key or number, or a rejected block
+    std::string note;               ///< why it is an error, or what the printer did ("stored", "incomplete")
+};
+
+/// Bytes as "1B 1C 26" (upper-case, single spaces), for notes and the log.
+std::string hexSpaced(std::span<const std::uint8_t> bytes);
+
+/// Sum of the bytes as unsigned values, low 16 bits (the parameter block's checksum).
+std::uint16_t byteSum16(std::span<const std::uint8_t> bytes);
+
+/// True for a text key of the control-protocol vocabulary (name without quotes), including the
+/// keys outside the main table that the product sends ("save_param_zone", "unlock_para", ...).
+bool isKnownTextKey(std::string_view name);
+
+/// True for a numbered key that the product sends with getkey/setkey.
+bool isKnownKeyNumber(int number);
+
+/// Turns a byte stream into events. Feed bytes as they arrive; a frame split across reads is kept
+/// until its end arrives. Incomplete input is flushed as an error (or as an incomplete job) when
+/// the line has been quiet for `quietFlushMs`, or at the end of the connection (`finish`).
+class WireParser {
+public:
+    explicit WireParser(int quietFlushMs = 300) : quietFlushMs_(quietFlushMs) {}
+
+    /// Appends received bytes (arrived at `nowMs`) and returns the events completed by them.
+    std::vector<Event> feed(std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
+
+    /// Called when nothing arrived for a while; flushes what waits longer than the quiet gap.
+    std::vector<Event> idle(std::uint64_t nowMs);
+
+    /// The connection ended: everything still buffered becomes an event.
+    std::vector<Event> finish();
+
+    /// Milliseconds after which idle() has something to flush, or -1 when nothing is pending.
+    int msUntilFlush(std::uint64_t nowMs) const;
+
+    bool hasPending() const { return !buf_.empty(); }
+
+private:
+    enum class Step { Done, NeedMore };
+    Step parseOne(std::vector<Event>& out, bool atEnd);
+    void emitUnparsed(std::vector<Event>& out);
+    std::size_t textLineEnd(std::size_t from) const;
+
+    std::vector<std::uint8_t> buf_;
+    std::vector<std::uint8_t> unparsed_;
+    std::uint64_t lastByteMs_ = 0;
+    int quietFlushMs_;
+};
+
+} // namespace vorn::sim

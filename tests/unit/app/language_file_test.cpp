@@ -1,0 +1,75 @@
+// Every language key the program uses must have a text in every shipped language, so no window ever
+// shows an empty caption. The keys are collected from the source tree itself.
+
+#include "platform/ini.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace vorn {
+
+namespace {
+const char* const kLanguageFiles[] = {"UtilityForLabelLanguage.ini", "UtilityForMobileLanguage.ini"};
+const char* const kSections[] = {"2052", "1033", "1028"};
+
+// Window texts, common words and messages, numbered texts and the older numbered texts, each as a
+// whole string literal.
+const std::regex
+    kKeyLiteral(R"re("(Form[A-Za-z0-9]+_[A-Za-z0-9_]+|_[A-Z][A-Za-z0-9]*(?:_[A-Za-z0-9]+)*|)re"
+                R"re(Lang_All_[0-9]{8}_[0-9]{2}|Lang_Pos_[0-9]{8}_[0-9]{2}|Lang0001[0-9]{4})")re");
+
+// Literals of that shape that are not texts of a language section.
+const std::set<std::string> kNotSectionKeys = {"_Version"};
+
+std::set<std::string> keysUsedBySource() {
+    std::set<std::string> keys;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(VORN_SOURCE_DIR "/src")) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+            continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (std::sregex_iterator it(text.begin(), text.end(), kKeyLiteral), end; it != end; ++it)
+            if (!kNotSectionKeys.contains((*it)[1].str()))
+                keys.insert((*it)[1].str());
+    }
+    return keys;
+}
+} // namespace
+
+TEST(LanguageFiles, EveryKeyTheProgramUsesHasATextInEveryLanguage) {
+    const auto keys = keysUsedBySource();
+    // The scan must find the keys this layer itself uses, or it proves nothing.
+    ASSERT_TRUE(keys.contains("_MSG_Title_Message"));
+    ASSERT_TRUE(keys.contains("_Err_OpenPort"));
+    for (const char* file : kLanguageFiles) {
+        const std::string path = std::string(VORN_SOURCE_DIR "/data/files/") + file;
+        for (const char* section : kSections)
+            for (const auto& key : keys)
+                EXPECT_FALSE(ini::readValue(path, section, key).empty())
+                    << file << " [" << section << "] has no text for " << key;
+    }
+}
+
+TEST(LanguageFiles, ListFontsAndVersionAreComplete) {
+    for (const char* file : kLanguageFiles) {
+        const std::string path = std::string(VORN_SOURCE_DIR "/data/files/") + file;
+        EXPECT_EQ(ini::readValue(path, "LanguageCollect", "List"), "2052,1033,1028") << file;
+        EXPECT_EQ(ini::readValue(path, "LanguageCollect", "DefaultLanguageID"), "1033") << file;
+        EXPECT_FALSE(ini::readValue(path, "Global", "_Version").empty()) << file;
+        for (const char* section : kSections) {
+            EXPECT_FALSE(ini::readValue(path, section, "_FontName").empty()) << file << " " << section;
+            for (const char* number : {"_FontSize", "_FontCharset"}) {
+                const std::string value = ini::readValue(path, section, number);
+                EXPECT_TRUE(!value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+                    << file << " [" << section << "] " << number << "=" << value;
+            }
+        }
+    }
+}
+
+} // namespace vorn
