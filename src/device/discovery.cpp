@@ -165,6 +165,7 @@ UsbIdentifyResult IdentifyUsbModel(std::string_view model, UsbDeviceList& device
     const auto fixed = rules.FixedUsbRules();
     UsbIdentifyResult result;
     result.modelName = std::string(model);
+    bool recordMatch = true;
     const int count = devices.DevInfo_UsbDevCount();
     for (int i = 0; i < count && !result.matched; ++i) {
         std::string identifier;
@@ -181,17 +182,23 @@ UsbIdentifyResult IdentifyUsbModel(std::string_view model, UsbDeviceList& device
         }
         if (result.matched)
             break;
-        if (auto vidPid = rules.FeatureObjectUsbMatch(identifier)) {
+        if (auto match = rules.FeatureObjectUsbMatch(model, identifier, i == count - 1)) {
             result.matched = true;
-            result.vidPid = *vidPid;
+            result.modelName = match->modelName;
+            result.vidPid = match->vidPid;
+            recordMatch = match->recorded;
         }
     }
     if (!result.matched)
         result.failureText = texts.textOf("Lang_All_00210272_11");
 
     if (!recordPath.empty()) {
-        ini::writeValue(recordPath, kSection, kKeyStr, result.matched ? result.vidPid : kNoMatchText);
-        ini::writeValue(recordPath, kSection, kKeyNo, result.matched ? "1" : "0");
+        // The exact-name rule of a feature object yields a name without a VID/PID of its own to
+        // show, so it leaves Str and No alone.
+        if (!result.matched || recordMatch) {
+            ini::writeValue(recordPath, kSection, kKeyStr, result.matched ? result.vidPid : kNoMatchText);
+            ini::writeValue(recordPath, kSection, kKeyNo, result.matched ? "1" : "0");
+        }
         ini::writeValue(recordPath, kSection, kKeyPrtName, std::string(model));
         std::vector<std::string> family;
         for (const auto& rule : fixed)

@@ -53,19 +53,28 @@ struct UsbIdentityRule {
     std::string shownVidPid; ///< the VID/PID text written to the check record
 };
 
+/// What the current feature object's rules yield for one device.
+struct UsbFeatureMatch {
+    std::string modelName; ///< the effective model name the rule yields
+    std::string vidPid;    ///< the text written as the record's Str
+    bool recorded = true;  ///< false for a rule that leaves the record's Str and No as they are
+};
+
 /// Where the scan gets its rules: the catalogue's fixed table and the current model feature object.
 class UsbIdentityRules {
 public:
     virtual ~UsbIdentityRules() = default;
     /// The fixed rules, in the order they are tried.
     virtual std::vector<UsbIdentityRule> FixedUsbRules() const = 0;
-    /// The current feature object's own test of an identifier text; its VID/PID text on a match.
-    virtual std::optional<std::string> FeatureObjectUsbMatch(std::string_view identifier) const = 0;
+    /// The current feature object's own test of the identifier text of one device, for the model given
+    /// to the scan; `lastDevice` is true for the last attached device (some rules apply only there).
+    virtual std::optional<UsbFeatureMatch>
+    FeatureObjectUsbMatch(std::string_view model, std::string_view identifier, bool lastDevice) const = 0;
 };
 
 struct UsbIdentifyResult {
     bool matched = false;
-    /// The rule's model name on a fixed-rule match, else the model given to the scan.
+    /// The model name the matching rule yields, else the model given to the scan.
     std::string modelName;
     /// The VID/PID text written as the record's Str (only for the record).
     std::string vidPid;

@@ -34,10 +34,15 @@ class FixedRules : public UsbIdentityRules {
 public:
     std::vector<UsbIdentityRule> rules;
     std::optional<std::string> featureMatch;
+    /// A rule that applies on the last device only, to this model, and records nothing.
+    std::string lastDeviceModel;
     std::vector<UsbIdentityRule> FixedUsbRules() const override { return rules; }
-    std::optional<std::string> FeatureObjectUsbMatch(std::string_view identifier) const override {
+    std::optional<UsbFeatureMatch> FeatureObjectUsbMatch(std::string_view model, std::string_view identifier,
+                                                         bool lastDevice) const override {
         if (featureMatch && identifier.find(*featureMatch) != std::string_view::npos)
-            return featureMatch;
+            return UsbFeatureMatch{std::string(model) + "-F", *featureMatch, true};
+        if (lastDevice && model == lastDeviceModel)
+            return UsbFeatureMatch{std::string(model) + "-L", "", false};
         return std::nullopt;
     }
 };
@@ -131,7 +136,7 @@ TEST_F(IdentifyUsbModelTest, Cases) {
          {"USB\\VID_3333&PID_0042\\a"},
          "VID_3333&PID_0042",
          true,
-         "Delta",
+         "Delta-F",
          "VID_3333&PID_0042"},
         {"no devices", "Alpha", {}, {}, false, "Alpha", "ERROR:PVID does not match this Printer! "},
     };
@@ -152,6 +157,24 @@ TEST_F(IdentifyUsbModelTest, Cases) {
         EXPECT_TRUE(
             std::regex_match(record(c.model, "Time"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d-\d{3})")));
     }
+}
+
+// A feature rule that applies only on the last device yields its name there, not on an earlier
+// device, and leaves the record's Str and No as they were.
+TEST_F(IdentifyUsbModelTest, LastDeviceRuleYieldsWithoutRecording) {
+    rules.lastDeviceModel = "Delta";
+    devices.identifiers = {"USB\\VID_9999&PID_0001\\a", "USB\\VID_9999&PID_0002\\b"};
+    auto r = IdentifyUsbModel("Delta", devices, rules, texts, root.string());
+    EXPECT_TRUE(r.matched);
+    EXPECT_EQ(r.modelName, "Delta-L");
+    EXPECT_EQ(record("Delta", "Str"), "");
+    EXPECT_EQ(record("Delta", "No"), "");
+    EXPECT_EQ(record("Delta", "PrtName"), "Delta");
+
+    devices.identifiers = {};
+    r = IdentifyUsbModel("Delta", devices, rules, texts, root.string());
+    EXPECT_FALSE(r.matched);
+    EXPECT_EQ(record("Delta", "No"), "0");
 }
 
 TEST_F(IdentifyUsbModelTest, FamilyLinesAreRewrittenEachScan) {

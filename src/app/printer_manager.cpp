@@ -1,0 +1,240 @@
+#include "app/printer_manager.h"
+
+#include "app/printer_selection.h"
+#include "catalogue/feature_classes.h"
+#include "device/connection.h"
+#include "device/printer_link.h"
+#include "platform/prompter.h"
+#include "platform/text_source.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vorn {
+namespace {
+
+std::string WithoutColons(std::string_view name) {
+    std::string out;
+    for (char c : name)
+        if (c != ':')
+            out += c;
+    return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The port lists hold names as the machine reports them, possibly with a trailing ":"; the stored
+// port string never has one (BuildPortString removes it), so names are compared without colons.
+int PortIndex(const std::vector<std::string>& ports, std::string_view storedName) {
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (EqualNoCase(WithoutColons(ports[i]), WithoutColons(storedName)))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string Replace(std::string text, std::string_view what, std::string_view with) {
+    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
+        text.replace(pos, what.size(), with);
+    return text;
+}
+
+void ShowOpenResult(Prompter& prompter, const TextSource& texts, int code) {
+    if (code == SdkOk)
+        prompter.information(texts.textOf("_MSG_Title_Message"), texts.textOf("_ConnectOK"));
+    else
+        prompter.error(texts.textOf("_MSG_Title_Error"), ErrorTextWithCode(texts, "_Err_OpenPort", code));
+}
+
+} // namespace
+
+std::optional<std::string> BuildPortString(const PortControls& controls) {
+    if (controls.kind == "COM")
+        return WithoutColons(controls.serialPort) + ",BAUDRATE_" + controls.baudRate;
+    if (controls.kind == "LPT")
+        return WithoutColons(controls.parallelPort);
+    if (controls.kind == "USB")
+        return std::string("USB");
+    if (controls.kind == "NET")
+        return "NET," + controls.address;
+    return std::nullopt;
+}
+
+PortControls PortKindDefaults(std::string_view kind, const std::vector<std::string>& serialPorts,
+                              const std::vector<std::string>& parallelPorts) {
+    PortControls controls;
+    controls.kind = std::string(kind);
+    if (kind == "COM") {
+        controls.serialPort = serialPorts.empty() ? std::string() : serialPorts.front();
+        controls.baudRate = std::string(BaudRates.back());
+    } else if (kind == "LPT") {
+        controls.parallelPort = parallelPorts.empty() ? std::string() : parallelPorts.front();
+    } else if (kind == "NET") {
+        controls.address = std::string(DefaultNetAddress);
+    }
+    return controls;
+}
+
+int ModelIndex(const std::vector<std::string>& models, std::string_view model) {
+    const auto it = std::find(models.begin(), models.end(), model);
+    return it == models.end() ? 0 : static_cast<int>(it - models.begin());
+}
+
+int PortKindIndex(std::string_view kind) {
+    for (std::size_t i = 0; i < PortKinds.size(); ++i)
+        if (EqualNoCase(PortKinds[i], kind))
+            return static_cast<int>(i);
+    return 0;
+}
+
+PortPreselection PreselectPort(const PrinterEntry& entry, const std::vector<std::string>& serialPorts,
+                               const std::vector<std::string>& parallelPorts) {
+    PortPreselection pre;
+    pre.kindIndex = PortKindIndex(entry.PortKind);
+    const std::string_view kind = PortKinds[static_cast<std::size_t>(pre.kindIndex)];
+    const std::string_view port = entry.PortString;
+    if (kind == "COM") {
+        const auto comma = port.find(',');
+        pre.serialIndex = PortIndex(serialPorts, port.substr(0, comma));
+        if (comma != std::string_view::npos) {
+            std::string_view rate = port.substr(comma + 1);
+            rate = rate.substr(0, rate.find(','));
+            const auto underscore = rate.find('_');
+            if (underscore != std::string_view::npos) {
+                rate = rate.substr(underscore + 1);
+                for (std::size_t i = 0; i < BaudRates.size(); ++i)
+                    if (BaudRates[i] == rate)
+                        pre.baudIndex = static_cast<int>(i);
+            }
+        }
+    } else if (kind == "LPT") {
+        pre.parallelIndex = PortIndex(parallelPorts, port);
+    } else if (kind == "NET") {
+        // Only the address goes into the field: OK puts "NET," in front again.
+        constexpr std::string_view prefix = "NET,";
+        pre.address =
+            std::string(port.substr(0, prefix.size()) == prefix ? port.substr(prefix.size()) : port);
+    }
+    return pre;
+}
+
+std::vector<ToolVariantChoice> ToolVariantChoices(const TASetFtnA& registry, const std::string& model,
+                                                  const TextSource& texts, bool rowsMarker) {
+    auto object = registry.SelectFeatureClass(model);
+    registry.ApplyRegistryFlags(*object, model, rowsMarker);
+    TObj_Ult_PrtVerOfToolMg manager;
+    std::vector<ToolVariantChoice> choices;
+    for (const auto& [key, display] : registry.VariantList(*object, texts, manager))
+        choices.push_back({key, display, registry.VariantDescription(manager, key).value_or("")});
+    return choices;
+}
+
+int ToolVariantIndex(const std::vector<ToolVariantChoice>& choices, std::string_view key) {
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (choices[i].key == key)
+            return static_cast<int>(i);
+    return 0;
+}
+
+std::string MissingVariantMessage(const TextSource& texts) {
+    return Replace(texts.textOf("Lang_All_00010014_11"), "{0}", texts.textOf("Lang_All_00210372_11"));
+}
+
+ManagerOkResult PrinterManagerOk(PrinterListFile& file, ManagerMode mode, int entryIndex,
+                                 const std::string& model, const PortControls& controls,
+                                 const std::string& notes, const std::optional<std::string>& variantKey,
+                                 Prompter& prompter, const TextSource& texts) {
+    ManagerOkResult result;
+    const std::string title = texts.textOf("_MSG_Title_Message");
+    auto refuse = [&](std::string message) {
+        prompter.information(title, message);
+        result.message = std::move(message);
+        return result;
+    };
+    if (!variantKey)
+        return refuse(MissingVariantMessage(texts));
+    const auto port = BuildPortString(controls);
+    if (!port)
+        return refuse(std::string(InvalidPortKindMessage));
+
+    PrinterEntry entry{model, controls.kind, *port, notes,
+                       variantKey->empty() ? std::string(DefaultToolVariant) : *variantKey};
+    if (auto why = ValidatePrinterEntry(entry))
+        return refuse(*why);
+
+    const bool written = mode == ManagerMode::Add ? file.Append(entry) : file.Replace(entryIndex, entry);
+    if (!written) {
+        std::string message = "cannot write " + file.Path();
+        prompter.error(texts.textOf("_MSG_Title_Error"), message);
+        result.message = std::move(message);
+        return result;
+    }
+    result.saved = true;
+    return result;
+}
+
+ConnectionTestResult DialogConnectionTest(PrinterLink& link, const PortControls& controls, Prompter& prompter,
+                                          const TextSource& texts, TDevNewPrt* factory) {
+    ConnectionTestResult result;
+    const auto port = BuildPortString(controls);
+    if (!port) {
+        // Nothing can be opened for an unknown kind; the message names the case and nothing else runs.
+        result.portString = std::string(InvalidPortString);
+        result.code = SdkBadPortString;
+        prompter.error(texts.textOf("_MSG_Title_Error"), std::string(InvalidPortKindMessage));
+        return result;
+    }
+    result.portString = *port;
+
+    result.code = link.CreateTsplPrinterObject(DefaultSdkModel);
+    if (factory != nullptr && factory->Printer && factory->Printer->Protocol != ProtocolEsc &&
+        factory->Printer->Protocol != ProtocolCpcl)
+        factory->Printer->SetHandle(link.HandleOf(SdkKind::Tspl));
+    if (result.code != SdkOk) {
+        prompter.error(texts.textOf("_MSG_Title_Error"),
+                       ErrorTextWithCode(texts, "_Err_CreatePrinter", result.code));
+        return result;
+    }
+
+    // The test always goes through the TSPL object, whatever language the selected printer speaks.
+    const int protocol = link.CurrentProtocol();
+    link.SetCurrentProtocol(ProtocolTspl);
+    result.code = link.OpenPort(*port);
+    link.ClosePort(*port);
+    link.SetCurrentProtocol(protocol);
+
+    result.ok = result.code == SdkOk;
+    ShowOpenResult(prompter, texts, result.code);
+    return result;
+}
+
+ConnectionTestResult MainConnectionTest(PrinterLink& link, Prompter& prompter, const TextSource& texts) {
+    ConnectionTestResult result;
+    result.portString = link.CurrentPortString();
+    result.code = link.OpenPort(result.portString);
+    // A port still open (5) is no proof that the printer answers, so the test counts it as a failure.
+    result.ok = result.code == SdkOk;
+    ShowOpenResult(prompter, texts, result.code);
+    link.ClosePort();
+    return result;
+}
+
+std::optional<int> DeletePrinter(PrinterListFile& file, int index, Prompter& prompter,
+                                 const TextSource& texts) {
+    const int count = static_cast<int>(file.ReadLines().size());
+    if (count <= 1 || index < 0 || index >= count)
+        return std::nullopt;
+    if (!prompter.confirm(texts.textOf("_MSG_Title_Warn"), texts.textOf("FormMain_Label_MSGDeletePrinter")))
+        return std::nullopt;
+    if (!file.Remove(index)) {
+        prompter.error(texts.textOf("_MSG_Title_Error"), "cannot write " + file.Path());
+        return std::nullopt;
+    }
+    return IndexAfterDelete(count, index);
+}
+
+} // namespace vorn

@@ -1,0 +1,97 @@
+#include "cli/cli_session.h"
+
+#include "app/main_layout.h"
+#include "device/port_string.h"
+#include "platform/clock.h"
+#include "platform/locale.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+
+namespace vorn::cli {
+namespace {
+constexpr const char* kPrinterListFile = "PrinterList.txt";
+} // namespace
+
+CliSession::CliSession(const GlobalOptions& options, CliPrompter& prompter)
+    : options_(options), prompter_(prompter) {
+    const std::string exeDir = paths::ExeDir();
+    // Only the program name: the window program's switches ("-CN", "-Factory", access rights) are
+    // not part of this command line, so nothing typed here can turn on a mode.
+    AppEnvironment env{{"vornctl"},          exeDir,
+                       options.filesDir,     DeveloperMarkers::ForUser(exeDir),
+                       paths::userDataDir(), locale::systemDefaultLcid(),
+                       sdks_.set(),          prompter_,
+                       systemClock(),        systemWallClock()};
+    app_ = std::make_unique<AppState>(env);
+    app_->MainWindowCreated();
+    if (!options.lang.empty())
+        app_->Texts().SetCurrentLangId(options.lang);
+    app_->MainWindowFirstShow();
+
+    // The main window applies the tool language the user saved, when the edition offers it; an
+    // explicit --lang is the user's choice for this run and wins.
+    if (options.lang.empty() && app_->VornVar() != nullptr) {
+        const std::string& saved = app_->VornVar()->SavedToolLang;
+        if (!saved.empty() &&
+            IndexOfToolLanguage(ToolLanguages(app_->VornVar()->Edition, app_->Texts()), saved) > 0)
+            app_->ApplyToolLanguage(saved);
+    }
+
+    selection_ = std::make_unique<PrinterSelection>(*app_, sdks_.usbDevices);
+    selection_->CopyCatalogueLists();
+    prompter_.AnswerYes(options.yes);
+}
+
+CliSession::~CliSession() {
+    selection_.reset();
+    app_.reset();
+}
+
+std::string CliSession::PrinterListPath() const {
+    return paths::writableFileLocation(app_->FilesDir(), kPrinterListFile);
+}
+
+std::vector<PrinterEntry> CliSession::LoadPrinters() {
+    const auto models = app_->CatalogueModels();
+    PrinterListFile list(PrinterListPath());
+    return list.Load(models.empty() ? std::string() : models.front());
+}
+
+std::optional<Failure> CliSession::chooseEntry(PrinterEntry& entry) {
+    if (!options_.port.empty()) {
+        const auto models = app_->CatalogueModels();
+        if (models.empty())
+            return UsageFailure("the catalogue offers no model for --port");
+        entry.Model = options_.model.empty() ? models.front() : options_.model;
+        if (std::find(models.begin(), models.end(), entry.Model) == models.end())
+            return UsageFailure("unknown model \"" + entry.Model + "\" (see the models offered in " +
+                                app_->FilesDir() + ")");
+        entry.PortKind = PortKindOfPortString(options_.port);
+        entry.PortString = options_.port;
+        if (auto problem = ValidatePrinterEntry(entry))
+            return UsageFailure(*problem);
+        return std::nullopt;
+    }
+
+    const auto entries = LoadPrinters();
+    std::uint32_t number = 1;
+    if (!options_.printer.empty())
+        number = ParseNumber(options_.printer, 0xFFFF).value_or(0);
+    if (number == 0 || number > entries.size())
+        return UsageFailure("--printer " + options_.printer + ": the printer list " + PrinterListPath() +
+                            " has " + std::to_string(entries.size()) + " entries");
+    entry = entries[number - 1];
+    return std::nullopt;
+}
+
+std::optional<Failure> CliSession::SelectPrinter() {
+    PrinterEntry entry;
+    if (auto failure = chooseEntry(entry))
+        return failure;
+    // A failed creation is shown by the selection itself; the command then reports that box.
+    selection_->ApplySelection(entry);
+    return std::nullopt;
+}
+
+} // namespace vorn::cli

@@ -1,0 +1,60 @@
+#pragma once
+// One run of vornctl: the program's start-up without a window (the same steps the main window runs
+// when it is created and first shown), and the printer the command works with, made current exactly
+// as a click in the main window's list makes it.
+
+#include "app/app_state.h"
+#include "app/printer_selection.h"
+#include "cli/arguments.h"
+#include "cli/cli_prompter.h"
+#include "cli/cli_result.h"
+#include "device/system_sdk.h"
+#include "printers/printer_list.h"
+#include "protocol/context.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::cli {
+
+class CliSession {
+public:
+    /// Runs the start-up: application state, window creation and first show, the language of --lang
+    /// (else the one the program settles on, the saved tool language included), the catalogue copies
+    /// of the main window build. Questions are answered from --yes only after the start-up.
+    CliSession(const GlobalOptions& options, CliPrompter& prompter);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    AppState& App() { return *app_; }
+    const TextSource& Texts() const { return app_->Texts(); }
+    CliPrompter& Prompter() { return prompter_; }
+    SystemSdks& Sdks() { return sdks_; }
+    PrinterSelection& Selection() { return *selection_; }
+    ProtocolContext Context() { return MakeProtocolContext(*app_); }
+
+    /// The printer list file this run reads (beside the catalogue, or the user's copy when the files
+    /// folder cannot be written).
+    std::string PrinterListPath() const;
+    /// The entries of the printer list (an empty list is recreated for the first catalogue model, as
+    /// the main window does).
+    std::vector<PrinterEntry> LoadPrinters();
+
+    /// Makes the printer of --port/--model or of list entry --printer current (ApplySelection). A
+    /// usage failure for an entry number past the list or an unknown model.
+    std::optional<Failure> SelectPrinter();
+
+private:
+    std::optional<Failure> chooseEntry(PrinterEntry& entry);
+
+    GlobalOptions options_;
+    CliPrompter& prompter_;
+    SystemSdks sdks_;
+    std::unique_ptr<AppState> app_;
+    std::unique_ptr<PrinterSelection> selection_;
+};
+
+} // namespace vorn::cli

@@ -1,0 +1,319 @@
+#include "tools/printer_information.h"
+
+#include "catalogue/builtin_groups.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/feature_switches.h"
+#include "catalogue/model_group.h"
+#include "protocol/fixed_commands.h"
+#include "protocol/frames.h"
+#include "protocol/link_io.h"
+#include "protocol/text_exchange.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace vorn {
+namespace {
+
+constexpr std::string_view kJourneyQuery = "ZZZGETJOURNEY\r\n";
+// The journey counter is read from non-volatile memory; the printer needs most of a second for it.
+constexpr int kJourneyReplyWaitMs = 600;
+constexpr int kVersionReplyWaitMs = 100;
+constexpr int kPrinterVersionWaitMs = 200;
+constexpr int kRawProduceTimeWaitMs = 50;
+constexpr std::size_t kProduceTimeLength = 8;
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string ReadDataError(const ProtocolContext& ctx) {
+    return ctx.texts.textOf("_Err_ReadData");
+}
+
+InformationRow Shown(std::string text) {
+    return InformationRow{true, std::move(text), false};
+}
+
+InformationRow Failed(const ProtocolContext& ctx) {
+    return InformationRow{true, ReadDataError(ctx), true};
+}
+
+/// The number of the digits `text` holds; nullopt when it is empty or holds anything else.
+std::optional<int> DigitsValue(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+/// Writes a fixed command through the TSPL object (the port is open through it), waits, and reads
+/// up to buffer.size() bytes. The number of bytes received; 0 when the write or read failed.
+std::size_t FixedQuery(ProtocolContext& ctx, std::string_view command, int waitMs,
+                       std::span<std::uint8_t> buffer) {
+    PrinterLink& link = ctx.link;
+    if (link.WritePortWith(SdkKind::Tspl, AsBytes(command)) != SdkOk)
+        return 0;
+    link.clock().sleepMs(waitMs);
+    std::uint32_t count = 0;
+    const int result =
+        link.ReadPortWith(SdkKind::Tspl, buffer.data(), static_cast<std::uint32_t>(buffer.size()), count);
+    // A read that failed part-way (the printer went away) still counts what arrived: a short reply
+    // is then rejected by its length rule.
+    (void)result;
+    return std::min<std::size_t>(count, buffer.size());
+}
+
+std::string SerialNumber(ProtocolContext& ctx, const ProduceDateRules& rules) {
+    if (rules.serialByGetval)
+        return QueryGetval(ctx, "\"serial_no\"");
+    return ctx.link.ReadSerialNumberText();
+}
+
+} // namespace
+
+PrinterInformationRules InformationRulesFor(const TCatalogue& catalogue, const TCatalogueCopies& switches,
+                                            std::string_view listedModel, std::string_view currentModel) {
+    const auto listed = [&](std::string_view key) {
+        return InGroup(currentModel, catalogue.ParameterList(key));
+    };
+    // This readout has always matched "GDS" by the name and its trailing comma only.
+    const bool gds = InGroupTrailing(currentModel, catalogue.ParameterList("GDS"));
+
+    PrinterInformationRules rules;
+    rules.showProduceDate =
+        !InBuiltinGroup(listedModel, BuiltinGroupId::GroupNoProduceDate) && listed("GetProduceDateByGDS");
+    rules.showFirmwareVersion = !InBuiltinGroup(currentModel, BuiltinGroupId::GroupNoFirmwareRow);
+
+    rules.produceDate.byProduceTime = listed("GetProduceDateByGDS");
+    rules.produceDate.rawProduceTime = InBuiltinGroup(currentModel, BuiltinGroupId::GroupProduceTimeRaw);
+    rules.produceDate.serialByGetval =
+        switches.FeatureSwitchOn("FTNNo_GetProduceDate_Type1", currentModel).on || gds ||
+        listed("KeyGetProduceDateByGDS");
+    rules.produceDate.marlSerial = listed("Marl_Serial");
+
+    const std::string mileageList = catalogue.ParameterList("Pesk_Mileage");
+    if (InGroup(listedModel, mileageList)) {
+        rules.printLength = InBuiltinGroup(listedModel, BuiltinGroupId::GroupMileageThousandths)
+                                ? PrintLengthRule::MileageThousandths
+                                : PrintLengthRule::MileageInches;
+    } else if (InGroup(currentModel, mileageList) || gds) {
+        rules.printLength = PrintLengthRule::MileageInches;
+    } else {
+        rules.printLength = PrintLengthRule::Journey;
+    }
+    rules.journeyMM = listed("JourneyMM");
+
+    if (switches.FeatureSwitchOn("FTNNo_GetFirmwareVer_Type1", currentModel).on ||
+        InBuiltinGroup(listedModel, BuiltinGroupId::GroupVersionByPrinterVersion)) {
+        rules.firmwareVersion = FirmwareVersionRule::PrinterVersion;
+    } else if (gds) {
+        rules.firmwareVersion = FirmwareVersionRule::GetvalVersion;
+    } else {
+        rules.firmwareVersion = FirmwareVersionRule::VersionBytes;
+    }
+    rules.versionLength4 = listed("VersionLength4");
+    return rules;
+}
+
+std::string IsoDateText(std::chrono::year_month_day date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+std::optional<std::chrono::year_month_day> DecodeProduceDate(std::string_view serial, bool marlSerial,
+                                                             int currentYear) {
+    using namespace std::chrono;
+    int yearNumber = 0;
+    int week = 0;
+    if (marlSerial) {
+        if (serial.size() < 4)
+            return std::nullopt;
+        const auto yearCode = DigitsValue(serial.substr(0, 2));
+        const auto weekCode = DigitsValue(serial.substr(2, 2));
+        if (!yearCode || !weekCode)
+            return std::nullopt;
+        // The code is the year of the century plus 40. Codes 40..49 stand for 2000..2009 (read as
+        // "20" and one digit they would give the year 200..209); a code below 40 is no year at all.
+        const int shortYear = *yearCode - 40;
+        if (shortYear < 0)
+            return std::nullopt;
+        yearNumber = 2000 + shortYear;
+        week = *weekCode - 40;
+    } else {
+        const std::string_view tail = serial.size() > 7 ? serial.substr(serial.size() - 7) : serial;
+        if (tail.size() < 3)
+            return std::nullopt;
+        const auto yearDigit = DigitsValue(tail.substr(0, 1));
+        const auto weekCode = DigitsValue(tail.substr(1, 2));
+        if (!yearDigit || !weekCode)
+            return std::nullopt;
+        yearNumber = currentYear / 10 * 10 + *yearDigit;
+        week = *weekCode;
+    }
+    const sys_days inWeek = sys_days(year(yearNumber) / January / 1) + days(week * 7 - 7);
+    // Weeks run Monday to Sunday.
+    const unsigned dayOfWeek = weekday(inWeek).iso_encoding(); // 1 Monday .. 7 Sunday
+    return year_month_day(inWeek - days(dayOfWeek - 1));
+}
+
+std::string RoundedText(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    double rounded = std::round(value * scale) / scale;
+    if (rounded == 0)
+        rounded = 0; // no "-0"
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
+    std::string result(text);
+    if (result.find('.') != std::string::npos) {
+        while (result.back() == '0')
+            result.pop_back();
+        if (result.back() == '.')
+            result.pop_back();
+    }
+    return result;
+}
+
+std::optional<std::string> MileageText(std::string_view reply, PrintLengthRule rule) {
+    // Some firmware ends the value with a line end.
+    while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n' || reply.back() == ' '))
+        reply.remove_suffix(1);
+    long long value = 0;
+    const char* end = reply.data() + reply.size();
+    const auto [ptr, ec] = std::from_chars(reply.data(), end, value);
+    if (reply.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    if (rule == PrintLengthRule::MileageThousandths)
+        return RoundedText(static_cast<double>(value) / 1000.0, 3) + "m";
+    return RoundedText(static_cast<double>(value) * 2.54 / 100.0, 2) + "m";
+}
+
+std::optional<std::string> JourneyText(std::span<const std::uint8_t> reply, bool journeyMM) {
+    if (reply.size() != 4)
+        return std::nullopt;
+    const auto raw = static_cast<std::uint32_t>(reply[0]) << 24 | static_cast<std::uint32_t>(reply[1]) << 16 |
+                     static_cast<std::uint32_t>(reply[2]) << 8 | static_cast<std::uint32_t>(reply[3]);
+    const auto n = static_cast<double>(static_cast<std::int32_t>(raw));
+    const double metres = journeyMM ? n / 1000.0 : n * 3.0 / 1000.0;
+    return RoundedText(metres, 3) + " (m)";
+}
+
+std::optional<std::string> VersionBytesText(std::span<const std::uint8_t> reply) {
+    if (reply.size() != 3 && reply.size() != 4)
+        return std::nullopt;
+    std::string text =
+        "V " + std::to_string(reply[0]) + "." + std::to_string(reply[1]) + "." + std::to_string(reply[2]);
+    if (reply.size() == 4 && reply[3] != 0)
+        text += ".Beta" + std::to_string(reply[3]);
+    return text;
+}
+
+namespace {
+
+InformationRow ProduceDateRow(ProtocolContext& ctx, const ProduceDateRules& rules, int currentYear,
+                              const DateFormatter& formatDate) {
+    if (rules.byProduceTime) {
+        if (rules.rawProduceTime) {
+            // These printers answer the bare eight bytes; what arrives is shown as it is.
+            InformationRow empty{true, {}, true};
+            if (WriteFrame(ctx, BuildGetvalFrame("\"factory_produce_time\"", ctx.codePage)) != SdkOk)
+                return empty;
+            ctx.link.clock().sleepMs(kRawProduceTimeWaitMs);
+            std::array<std::uint8_t, kProduceTimeLength> buffer{};
+            std::uint32_t count = 0;
+            if (ctx.link.ReadPort(buffer.data(), kProduceTimeLength, count) != SdkOk)
+                return empty;
+            return Shown(ReplyText(std::span(buffer.data(), std::min<std::size_t>(count, buffer.size()))));
+        }
+        std::string reply = QueryGetval(ctx, "\"factory_produce_time\"");
+        return reply.size() == kProduceTimeLength ? Shown(std::move(reply)) : Failed(ctx);
+    }
+    const std::string serial = SerialNumber(ctx, rules);
+    // "XXXXX" is what a printer whose serial number was never written answers.
+    if (serial.empty() || serial.starts_with("XXXXX"))
+        return Failed(ctx);
+    const auto date = DecodeProduceDate(serial, rules.marlSerial, currentYear);
+    if (!date)
+        return Failed(ctx);
+    return Shown(formatDate ? formatDate(*date) : IsoDateText(*date));
+}
+
+InformationRow PrintLengthRow(ProtocolContext& ctx, const PrinterInformationRules& rules) {
+    if (rules.printLength != PrintLengthRule::Journey) {
+        const auto text = MileageText(QueryGetval(ctx, "\"mileage\""), rules.printLength);
+        return text ? Shown(*text) : Failed(ctx);
+    }
+    std::array<std::uint8_t, 4> buffer{};
+    const std::size_t count = FixedQuery(ctx, kJourneyQuery, kJourneyReplyWaitMs, buffer);
+    const auto text = JourneyText(std::span(buffer.data(), count), rules.journeyMM);
+    return text ? Shown(*text) : Failed(ctx);
+}
+
+InformationRow FirmwareVersionRow(ProtocolContext& ctx, const PrinterInformationRules& rules) {
+    switch (rules.firmwareVersion) {
+    case FirmwareVersionRule::PrinterVersion:
+        // A silent printer leaves the row empty: these text queries have no error text.
+        return Shown(QueryGetvalToEnd(ctx, "\"printer_version\"", kPrinterVersionWaitMs));
+    case FirmwareVersionRule::GetvalVersion:
+        return Shown(QueryGetval(ctx, "\"version\""));
+    case FirmwareVersionRule::VersionBytes:
+        break;
+    }
+    std::array<std::uint8_t, 4> buffer{};
+    const std::size_t capacity = rules.versionLength4 ? 4 : 3;
+    const std::size_t count =
+        FixedQuery(ctx, kVersionQuery, kVersionReplyWaitMs, std::span(buffer.data(), capacity));
+    const auto text = VersionBytesText(std::span(buffer.data(), count));
+    return text ? Shown(*text) : Failed(ctx);
+}
+
+} // namespace
+
+std::string GetProduceDate(ProtocolContext& ctx, const ProduceDateRules& rules, int currentYear,
+                           const DateFormatter& formatDate) {
+    return ProduceDateRow(ctx, rules, currentYear, formatDate).text;
+}
+
+std::string ReadPrintLength(ProtocolContext& ctx, const PrinterInformationRules& rules) {
+    return PrintLengthRow(ctx, rules).text;
+}
+
+std::string ReadFirmwareVersion(ProtocolContext& ctx, const PrinterInformationRules& rules) {
+    return FirmwareVersionRow(ctx, rules).text;
+}
+
+PrinterInformation ReadPrinterInformation(ProtocolContext& ctx, const PrinterInformationRules& rules,
+                                          int currentYear, const DateFormatter& formatDate) {
+    PrinterInformation info;
+    info.produceDate.visible = rules.showProduceDate;
+    info.printLength.visible = true;
+    info.firmwareVersion.visible = rules.showFirmwareVersion;
+
+    const int opened = OpenTsplPort(ctx.link);
+    if (!OpenSucceeded(opened)) {
+        ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"), ctx.texts.textOf("_Err_OpenPort") + ":" +
+                                                                     std::to_string(opened) + " (" +
+                                                                     ResultCodeText(opened) + ")");
+        return info;
+    }
+    info.portOpened = true;
+    // Every row is read whatever became of the rows before it.
+    if (rules.showProduceDate)
+        info.produceDate = ProduceDateRow(ctx, rules.produceDate, currentYear, formatDate);
+    info.printLength = PrintLengthRow(ctx, rules);
+    if (rules.showFirmwareVersion)
+        info.firmwareVersion = FirmwareVersionRow(ctx, rules);
+    CloseTsplPort(ctx.link);
+    return info;
+}
+
+} // namespace vorn

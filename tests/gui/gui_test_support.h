@@ -1,0 +1,225 @@
+#pragma once
+// Fixtures of the window tests: the Qt application (offscreen), a program folder with the shipped
+// catalogue and language files, the in-process simulator behind a TCP port, the real SDK transports,
+// a recording prompter, and the main window built on them. Windows are saved as PNG files into
+// $VORN_SCREENSHOT_DIR when it is set, so anyone can look at them without a display.
+
+#include "app/app_state.h"
+#include "device/fake_sdk.h"
+#include "device/system_sdk.h"
+#include "gui/main_window.h"
+#include "platform/clock.h"
+#include "platform/ini.h"
+#include "platform/prompter.h"
+#include "sim/simulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace vorn::test {
+
+inline QApplication& GuiApp() {
+    static int argc = 1;
+    static char name[] = "test_gui";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qApp)
+        new QApplication(argc, argv); // lives for the whole test program
+    return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+/// Saves `window` as <name>.png into $VORN_SCREENSHOT_DIR (nothing when it is not set).
+inline void SaveScreenshot(QWidget* window, const std::string& name) {
+    const QString dir = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !window)
+        return;
+    QDir().mkpath(dir);
+    window->grab().save(dir + "/" + QString::fromStdString(name) + ".png");
+}
+
+/// Runs `action` on the next modal window once the event loop shows it (a dialog opened by exec()).
+/// If no modal window shows up within `timeoutMs`, the action is not run and `missed` is set.
+inline void WhenModalShown(std::function<void(QWidget*)> action, std::shared_ptr<bool> missed = {},
+                           int timeoutMs = 5000) {
+    auto* timer = new QTimer;
+    auto waited = std::make_shared<int>(0);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, waited, missed, timeoutMs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+            return;
+        }
+        *waited += 10;
+        if (*waited > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            if (missed)
+                *missed = true;
+        }
+    });
+    timer->start();
+}
+
+template <typename T> T* Find(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+/// Chooses the item `text` of a pick-only box as the user does (the change handlers run).
+inline void Choose(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+/// A program folder: prog/ with files/ copied from the shipped data, a user data folder and a
+/// developer marker folder without markers (a user machine).
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        std::random_device rd;
+        root_ = std::filesystem::temp_directory_path() /
+                ("vorn-gui-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(root_ / "prog" / "files");
+        std::filesystem::create_directories(root_ / "user");
+        std::filesystem::copy(
+            std::filesystem::path(VORN_SOURCE_DIR) / "data" / "files", root_ / "prog" / "files",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(root_ / "prog" / "files" / "PrinterList.txt");
+        ini::clearCache();
+    }
+    ~ProgramFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    std::string ExeDir() const { return (root_ / "prog").string() + "/"; }
+    std::string FilesDir() const { return ExeDir() + "files/"; }
+    std::string UserDir() const { return (root_ / "user").string() + "/"; }
+    std::string DevDir() const { return (root_ / "dev").string() + "/"; }
+    std::string ListPath() const { return FilesDir() + "PrinterList.txt"; }
+
+    void WriteList(const std::vector<std::string>& lines) const {
+        std::ofstream out(ListPath(), std::ios::binary | std::ios::trunc);
+        for (const auto& line : lines)
+            out << line << "\r\n";
+    }
+    std::string ReadList() const {
+        std::ifstream in(ListPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    /// The non-empty lines of the list file.
+    std::vector<std::string> ListLines() const {
+        std::vector<std::string> lines;
+        std::string text = ReadList(), line;
+        for (char c : text) {
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                if (!line.empty())
+                    lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+/// The main window of a program folder, on the real transports, with the simulator listening on
+/// 127.0.0.1. Serial and parallel port lists are fixed by the test.
+class MainWindowFixture : public testing::Test {
+protected:
+    MainWindowFixture() { GuiApp(); }
+    ~MainWindowFixture() override {
+        window.reset();
+        app.reset();
+    }
+
+    /// "NET,127.0.0.1:<port>" of the simulator (started on first use).
+    std::string SimPort() {
+        if (!sim.running()) {
+            std::string error;
+            EXPECT_TRUE(sim.startTcp("127.0.0.1", 0, &error)) << error;
+        }
+        return "NET,127.0.0.1:" + std::to_string(sim.port());
+    }
+
+    /// Writes the printer list, creates the application and the window and shows it (the build).
+    void Open(const std::vector<std::string>& lines, std::vector<std::string> args = {}) {
+        if (!lines.empty())
+            folder.WriteList(lines);
+        args.insert(args.begin(), "vorn-utility");
+        AppEnvironment env{args,
+                           folder.ExeDir(),
+                           "",
+                           DeveloperMarkers::Below(folder.DevDir(), folder.ExeDir()),
+                           folder.UserDir(),
+                           1033,
+                           sdks.set(),
+                           prompter,
+                           systemClock(),
+                           systemWallClock()};
+        app = std::make_unique<AppState>(env);
+        const PortLister ports = [this](std::string_view kind) {
+            return kind == "COM" ? serialPorts : kind == "LPT" ? parallelPorts : std::vector<std::string>{};
+        };
+        window = std::make_unique<T_frmMain_Label>(*app, usb, ports);
+        window->show();
+        ASSERT_TRUE(window->Built());
+    }
+
+    QPushButton* Button(const char* name) { return Find<QPushButton>(window.get(), name); }
+
+    /// Clicks a button of the main window whose handler opens a modal window, and runs `inModal` in it.
+    /// Fails the test when no modal window appeared.
+    void ClickIntoModal(QAbstractButton* button, std::function<void(QWidget*)> inModal) {
+        auto missed = std::make_shared<bool>(false);
+        WhenModalShown(std::move(inModal), missed);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_FALSE(*missed) << "no modal window opened by " << button->objectName().toStdString();
+    }
+
+    std::vector<PromptRecord> Prompts(PromptRecord::Kind kind) const { return prompter.recordsOf(kind); }
+
+    ProgramFolder folder;
+    sim::Simulator sim;
+    RecordingPrompter prompter;
+    SystemSdks sdks;
+    FakeUsbDeviceList usb;
+    std::vector<std::string> serialPorts;
+    std::vector<std::string> parallelPorts;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<T_frmMain_Label> window;
+};
+
+} // namespace vorn::test

@@ -1,0 +1,178 @@
+// The printer actions of the function page, pressed in the main window for models of the shipped
+// catalogue; the simulator's log is the witness of what reached the printer.
+
+#include "gui_test_support.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <chrono>
+#include <thread>
+
+namespace vorn {
+namespace {
+
+using test::Find;
+using test::MainWindowFixture;
+using Kind = PromptRecord::Kind;
+using sim::EventKind;
+
+class MainWindowActions : public MainWindowFixture {
+protected:
+    /// Presses `button` of the window for a printer of `model` on the simulator, then waits until
+    /// every connection the action made has been closed and logged by the simulator.
+    void Press(const std::string& model, const char* button) {
+        window.reset();
+        app.reset();
+        sim.clearLog();
+        Open({model + "|NET|" + SimPort() + "||0"});
+        ASSERT_TRUE(Button(button)->isVisible()) << model << " has no " << button;
+        QTest::mouseClick(Button(button), Qt::LeftButton);
+        SettleSimulator();
+    }
+
+    // The window has closed its port when the click returns; the simulator may still be accepting
+    // or reading the last connection. Settled once every accepted client is gone for a while.
+    void SettleSimulator() {
+        int quietRounds = 0;
+        for (int round = 0; round < 300 && quietRounds < 10; ++round) {
+            const int accepted = sim.connectionsAccepted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (sim.waitForDisconnects(accepted, 10) && accepted == sim.connectionsAccepted())
+                ++quietRounds;
+            else
+                quietRounds = 0;
+        }
+    }
+};
+
+TEST_F(MainWindowActions, EachActionSendsWhatTheModelsRowSays) {
+    struct Case {
+        const char* model;
+        const char* button;
+        std::optional<bool> confirm; // the answer to the question, when one is asked
+        EventKind kind;
+        const char* key;
+        int m = -1; // the mode byte of 1D 28 41
+    } cases[] = {
+        {"Dulo-330", "btnPrintConfigInfo", {}, EventKind::Action, "SELFTEST"},
+        {"Dulo-330", "btnStartLearn", {}, EventKind::Action, "ZZZLEARN"},
+        {"Dulo-330", "btnFactorySetting", true, EventKind::Action, "1B 21 52"},
+        {"Hamp-220", "btnPrintConfigInfo", {}, EventKind::Action, "SELFTEST"},
+        {"Kemp-310", "btnModelTest", {}, EventKind::Action, "ZZZDENSITYTST"},
+        {"Kemp-310", "btnFrontLearn", {}, EventKind::Action, "ZZZFRONT"},
+        {"Ossa-80", "btnPrintConfigInfo", {}, EventKind::Action, "1D 28 41", 1},
+        {"Ossa-80", "btnModelTest", {}, EventKind::Action, "12 56"},
+        {"Ossa-80", "btnFactorySetting", true, EventKind::Action, "1B 1B 20"},
+        {"Pesk-M4BT", "btnPrintConfigInfo", {}, EventKind::Do, "configguration_page"},
+        {"Pesk-M4BT", "btnStartLearn", {}, EventKind::Do, "calibrate_sensor"},
+        {"Pesk-M4BT", "btnFactorySetting", true, EventKind::Do, "factory_default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.button);
+        prompter.clear();
+        if (c.confirm)
+            prompter.queueConfirm(*c.confirm);
+        Press(c.model, c.button);
+        const auto events = sim.events();
+        const auto sent = std::find_if(events.begin(), events.end(), [&](const sim::Event& e) {
+            return e.kind == EventKind::Action || e.kind == EventKind::Do;
+        });
+        ASSERT_NE(sent, events.end()) << "nothing reached the printer";
+        EXPECT_EQ(sent->kind, c.kind);
+        EXPECT_EQ(sent->key, c.key);
+        if (c.m >= 0) {
+            EXPECT_EQ(sent->keyNumber, c.m);
+        }
+        EXPECT_TRUE(sim.errors().empty()) << sim.errors().front().note;
+        EXPECT_EQ(Prompts(Kind::Confirm).size(), c.confirm ? 1u : 0u);
+        EXPECT_TRUE(Prompts(Kind::Error).empty()) << Prompts(Kind::Error).front().text;
+    }
+}
+
+TEST_F(MainWindowActions, FrontLearningEndsWithItsMessage) {
+    Press("Kemp-310", "btnFrontLearn");
+    ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
+    EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("Lang_All_00210379_11"));
+    EXPECT_EQ(Prompts(Kind::Information)[0].caption, app->Texts().TextOf("_MSG_Title_Message"));
+}
+
+TEST_F(MainWindowActions, CancelledFactoryResetSendsNothing) {
+    for (const char* model : {"Dulo-330", "Ossa-80", "Pesk-M4BT"}) {
+        SCOPED_TRACE(model);
+        prompter.clear();
+        prompter.queueConfirm(false);
+        Press(model, "btnFactorySetting");
+        ASSERT_EQ(Prompts(Kind::Confirm).size(), 1u);
+        EXPECT_EQ(Prompts(Kind::Confirm)[0].text, app->Texts().TextOf("FormMain_Label_MSGRestore"));
+        EXPECT_EQ(Prompts(Kind::Confirm)[0].caption, app->Texts().TextOf("_MSG_Title_Warn"));
+        for (const sim::Event& e : sim.events())
+            EXPECT_FALSE(e.kind == EventKind::Action || e.kind == EventKind::Do) << e.key;
+    }
+}
+
+TEST_F(MainWindowActions, UsbIdentityDecidesTheModelTheActionIsFor) {
+    // The listed Pesk-M3 is recognised by its USB identity as the key-value generation, which takes
+    // its configuration page as a do command rather than a raw one.
+    usb.identifiers = {"USB\\VID_1D6B&PID_0002\\0000", "USB\\VID_2F1A&PID_9301\\PM3N0042"};
+    Press("Pesk-M3", "btnPrintConfigInfo");
+    EXPECT_EQ(app->ListedModel, "Pesk-M3");
+    EXPECT_EQ(app->CurrentModel, "Pesk-M3N");
+    const auto done = sim.eventsOf(EventKind::Do);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].key, "configguration_page");
+}
+
+TEST_F(MainWindowActions, FailedUsbCheckStartsNothing) {
+    usb.identifiers = {"USB\\VID_1D6B&PID_0002\\0000"}; // no printer of the model attached
+    Press("Pesk-M3", "btnPrintConfigInfo");
+    ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
+    EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("Lang_All_00210272_11"));
+    EXPECT_EQ(sim.connectionsAccepted(), 0);
+}
+
+TEST_F(MainWindowActions, ActionOnAnAbsentPrinterShowsTheOpenErrorAndSendsNothing) {
+    const std::string port = SimPort();
+    sim.stop();
+    Open({"Dulo-330|" + port.substr(0, 3) + "|" + port + "||0"});
+    QTest::mouseClick(Button("btnPrintConfigInfo"), Qt::LeftButton);
+    ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
+    EXPECT_EQ(Prompts(Kind::Error)[0].text.rfind(app->Texts().TextOf("_Err_OpenPort") + ":", 0), 0u);
+    EXPECT_TRUE(sim.received().empty());
+}
+
+TEST_F(MainWindowActions, ActionWritesTheProtocolIntoTheSystemOptions) {
+    Press("Ossa-80", "btnModelTest");
+    EXPECT_EQ(Find<QLineEdit>(window.get(), "txtProtocolType")->text(), "ESC,ProtocolType(02_02)");
+}
+
+TEST_F(MainWindowActions, PrinterInformationOpensItsWindowForTsplAndRefusesEsc) {
+    // TSPL: the information window opens and reads the printer.
+    Open({"Dulo-330|NET|" + SimPort() + "||0"});
+    ClickIntoModal(Button("btnPrinterInformation"), [](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), "T_frmPrinterInformation");
+        test::SaveScreenshot(modal, "printer_information_from_main");
+        static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_TRUE(Prompts(Kind::Error).empty());
+
+    // ESC: the error box and no window.
+    window.reset();
+    app.reset();
+    prompter.clear();
+    Open({"Ossa-80|NET|" + SimPort() + "||0"});
+    QTest::mouseClick(Button("btnPrinterInformation"), Qt::LeftButton);
+    ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
+    EXPECT_EQ(Prompts(Kind::Error)[0].text, app->Texts().TextOf("_Err_ProtocolFunction"));
+}
+
+TEST_F(MainWindowActions, PrinterStatusOpensWithoutTheCheck) {
+    Open({"Kemp-310|NET|" + SimPort() + "||0"});
+    ASSERT_TRUE(Button("Button4")->isVisible());
+    ClickIntoModal(Button("Button4"), [](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), "T_frmPrinterStatus");
+        static_cast<QDialog*>(modal)->reject();
+    });
+}
+
+} // namespace
+} // namespace vorn

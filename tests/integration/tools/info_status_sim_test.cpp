@@ -1,0 +1,156 @@
+// The information and status readouts over real TCP against the simulated printer: what the
+// printer answers from its profile is what the rows and the status lines show.
+
+#include "device/printer_link.h"
+#include "device/system_sdk.h"
+#include "platform/clock.h"
+#include "platform/prompter.h"
+#include "platform/text_source.h"
+#include "sim/simulator.h"
+#include "tools/printer_information.h"
+#include "tools/printer_status.h"
+#include "unit/protocol/link_fixture.h"
+#include "unit/tools/info_fixture.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+class InfoStatusSim : public ::testing::Test {
+protected:
+    InfoStatusSim()
+        : texts(ProtocolTexts()),
+          link(sdks.set(), systemClock(), prompter, texts), ctx{link, prompter, texts, 1252} {
+        texts.set("FormPrinterStatus_StandBy", "Standby");
+        texts.set("FormPrinterStatus_LabelEnd", "Out of paper");
+        texts.set("FormPrinterStatus_CoverOpen", "Cover open");
+    }
+
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(sim.startTcp("127.0.0.1", 0, &error)) << error;
+        link.SetCurrentPortString("NET,127.0.0.1:" + std::to_string(sim.port()));
+        ASSERT_EQ(link.CreateTsplPrinterObject("Brisk"), SdkOk);
+    }
+
+    static PrinterInformationRules ByteRules(bool versionLength4, bool journeyMM) {
+        PrinterInformationRules rules;
+        rules.versionLength4 = versionLength4;
+        rules.journeyMM = journeyMM;
+        return rules;
+    }
+
+    static std::array<std::uint8_t, 20> Status(std::uint8_t byte17, std::uint8_t byte18) {
+        std::array<std::uint8_t, 20> status{};
+        status[17] = byte17;
+        status[18] = byte18;
+        return status;
+    }
+
+    sim::Simulator sim;
+    SystemSdks sdks;
+    RecordingPrompter prompter;
+    MapTextSource texts;
+    PrinterLink link;
+    ProtocolContext ctx;
+};
+
+TEST_F(InfoStatusSim, VersionBytesAndJourney) {
+    const struct {
+        std::vector<std::uint8_t> version;
+        bool length4;
+        bool journeyMM;
+        std::string versionText;
+        std::string journeyText;
+    } cases[] = {
+        {{1, 2, 3}, false, false, "V 1.2.3", "30 (m)"},
+        {{1, 2, 3, 0}, true, true, "V 1.2.3", "10 (m)"},
+        {{1, 2, 3, 5}, true, false, "V 1.2.3.Beta5", "30 (m)"},
+        {{1, 2}, false, true, "Read failed", "10 (m)"},
+    };
+    sim.setJourneyBytes({0x00, 0x00, 0x27, 0x10});
+    for (const auto& c : cases) {
+        sim.setVersionBytes(c.version);
+        const PrinterInformation info = ReadPrinterInformation(ctx, ByteRules(c.length4, c.journeyMM), 2026);
+        SCOPED_TRACE(c.versionText);
+        ASSERT_TRUE(info.portOpened);
+        EXPECT_EQ(info.firmwareVersion.text, c.versionText);
+        EXPECT_EQ(info.printLength.text, c.journeyText);
+    }
+    EXPECT_TRUE(prompter.records().empty());
+    EXPECT_TRUE(sim.errors().empty());
+}
+
+TEST_F(InfoStatusSim, KeyValuePrinter) {
+    sim.setSerialNumber("VP5030001");
+    sim.setValue("mileage", "1000");
+    sim.setValue("version", "V2.05");
+    const PrinterInformation info = ReadPrinterInformation(ctx, KeyValueInformationRules(), 2026);
+    EXPECT_EQ(info.produceDate.text, "2025-01-13");
+    EXPECT_EQ(info.printLength.text, "25.4m");
+    EXPECT_EQ(info.firmwareVersion.text, "V2.05");
+}
+
+TEST_F(InfoStatusSim, UnreadableValuesFailOnlyTheirRows) {
+    const struct {
+        std::string serial, mileage;
+        bool dateFails, lengthFails;
+    } cases[] = {
+        {"XXXXX00000", "1000", true, false},
+        {"VP50Z0001", "1000", true, false},
+        {"VP5030001", "1,000", false, true},
+        {"VP5030001", "", false, true},
+    };
+    sim.setValue("version", "V2.05");
+    for (const auto& c : cases) {
+        sim.setSerialNumber(c.serial);
+        sim.setValue("mileage", c.mileage);
+        const PrinterInformation info = ReadPrinterInformation(ctx, KeyValueInformationRules(), 2026);
+        SCOPED_TRACE(c.serial + " / " + c.mileage);
+        EXPECT_EQ(info.produceDate.failed, c.dateFails);
+        EXPECT_EQ(info.printLength.failed, c.lengthFails);
+        EXPECT_EQ(info.produceDate.text, c.dateFails ? "Read failed" : "2025-01-13");
+        EXPECT_EQ(info.printLength.text, c.lengthFails ? "Read failed" : "25.4m");
+        EXPECT_EQ(info.firmwareVersion.text, "V2.05");
+    }
+}
+
+TEST_F(InfoStatusSim, StatusConditions) {
+    sim.setStatus(Status(0x20, 0x12));
+    PrinterStatus status = RefreshPrinterStatus(ctx);
+    EXPECT_EQ(status.text, "Standby\r\nOut of paper\r\nCover open\r\n");
+
+    sim.setStatus(Status(0xFF, 0xFF));
+    status = RefreshPrinterStatus(ctx);
+    EXPECT_EQ(status.conditions.size(), 14u);
+
+    // Only 19 bytes of the word arrive (bytes 17 and 18 among them), then the printer hangs up.
+    sim.setStatus(Status(0x20, 0x12));
+    sim::Faults faults;
+    faults.closeAfterSent = 19;
+    sim.setFaults(faults);
+    status = RefreshPrinterStatus(ctx);
+    EXPECT_TRUE(status.portOpened);
+    EXPECT_FALSE(status.replyOk);
+    EXPECT_EQ(status.text, "Read failed");
+    EXPECT_TRUE(prompter.records().empty());
+}
+
+TEST_F(InfoStatusSim, SilentPrinter) {
+    sim::Faults faults;
+    faults.neverReply = true;
+    sim.setFaults(faults);
+    sim.setValue("mileage", "1000");
+    const PrinterInformation info = ReadPrinterInformation(ctx, KeyValueInformationRules(), 2026);
+    EXPECT_TRUE(info.produceDate.failed);
+    EXPECT_TRUE(info.printLength.failed);
+    EXPECT_EQ(info.firmwareVersion.text, ""); // a text query without reply leaves the row empty
+    EXPECT_EQ(RefreshPrinterStatus(ctx).text, "Read failed");
+}
+
+} // namespace
+} // namespace vorn
