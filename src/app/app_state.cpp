@@ -146,11 +146,12 @@ int AppState::SdkStartupCheck() {
     if (!fileExists(catalogue_.FilePath(PrinterMapFile)) ||
         !catalogue_.MapSectionHasValue(kStartupCheckModel))
         return 0;
-    // Create a TSPL object for the check model and release it at once: only the creation result
-    // matters here.
-    const int rc = link_->CreateTsplPrinterObject(catalogue_.TransformMapModel(kStartupCheckModel));
-    if (rc == 0)
-        link_->DestroyPrinterObjectFor(SdkKind::Tspl);
+    // A TSPL object of its own, created and released at once: only the creation result matters.
+    // It never goes through the link, whose TSPL object may already serve the selected printer.
+    SdkHandle handle = nullptr;
+    const int rc = sdks_.tspl.PrinterCreator(&handle, catalogue_.TransformMapModel(kStartupCheckModel));
+    if (rc == 0 && handle)
+        sdks_.tspl.PrinterDestroy(&handle);
     if (rc != 0)
         ShowInfo(kStartupCheckFailure);
     return rc;

@@ -356,18 +356,13 @@ void T_frmMain_Label::FormShow() {
     selection_.CopyCatalogueLists();
     BuildSystemOptionRows();
     InitLanguage();
-    // The SDK start-up check creates and destroys a TSPL printer object of its own model through
-    // the one link the program has. Run after the first selection it would take the selected
-    // printer's object with it (and leave the connection object a dead handle), so every tool
-    // failed with "no printer object" until the user selected again; run first, it costs nothing.
-    app_.SdkStartupCheck();
-
     loading_ = true;
     SetReadOnlyLook(txtMap_);
     SetReadOnlyLook(edtPrtBasName_);
     LoadPrinterList();
     updateDeleteButton();
     loading_ = false;
+    app_.SdkStartupCheck();
 
     ApplyLanguageFont(this, app_.Texts().Font());
     lblPrinterList_->adjustSize();

@@ -245,12 +245,18 @@ TEST_F(AppStateTest, SdkStartupCheck) {
         cmds.setMapTransform("Nerb", "Nerb2");
         sdk.calls.clear();
         sdk.createResults.clear();
+        sdk.createResults.push_back(SdkOk); // the selected printer's object
         sdk.createResults.push_back(c.createResult);
         prompter.clear();
         auto app = make({}, 1033, true);
         app->MainWindowCreated();
         app->MainWindowFirstShow();
+        // The selected printer's TSPL object must survive the check.
+        ASSERT_EQ(app->Link().CreateTsplPrinterObject("Brisk"), 0);
+        const SdkHandle selected = app->Link().HandleOf(SdkKind::Tspl);
         EXPECT_EQ(app->SdkStartupCheck(), c.createdFor ? c.createResult : 0);
+        EXPECT_EQ(app->Link().HandleOf(SdkKind::Tspl), selected);
+        app->Link().DestroyPrinterObjectFor(SdkKind::Tspl);
         const bool created = std::find(sdk.calls.begin(), sdk.calls.end(),
                                        c.createdFor ? c.createdFor : "") != sdk.calls.end();
         EXPECT_EQ(created, c.createdFor != nullptr);
