@@ -1,6 +1,7 @@
 // The Qt pieces of the localization: the language font on a window, the message box window and the
 // Qt prompter, on real widgets (offscreen).
 
+#include "gui_test_support.h"
 #include "app/holders.h"
 #include "gui/form_msg_box.h"
 #include "gui/language_font.h"
@@ -27,16 +28,6 @@
 namespace vorn {
 
 namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_gui";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* instance = qApp ? nullptr : new QApplication(argc, argv);
-    (void)instance;
-    return *static_cast<QApplication*>(QCoreApplication::instance());
-}
 
 // Runs `action` on the next modal widget once the event loop shows it.
 void whenModalShown(std::function<void(QWidget*)> action) {
@@ -62,7 +53,7 @@ struct TempFolder {
 } // namespace
 
 TEST(ApplyLanguageFont, ReachesTextControlsAndSparesTheOthers) {
-    app();
+    test::GuiApp();
     QDialog window;
     auto* label = new QLabel("x", &window);
     auto* button = new QPushButton("b", &window);
@@ -92,7 +83,7 @@ TEST(ApplyLanguageFont, ReachesTextControlsAndSparesTheOthers) {
 }
 
 TEST(ApplyLanguageFont, MissingSizeKeepsTheDesignedSize) {
-    app();
+    test::GuiApp();
     QDialog window;
     auto* label = new QLabel("x", &window);
     QFont f = label->font();
@@ -115,7 +106,7 @@ TEST(TfrmFormMsgBox, ButtonsAreCentredWithTheirGap) {
 }
 
 TEST(TfrmFormMsgBox, TakesTheHolderTextsAndClosesOnEitherButton) {
-    app();
+    test::GuiApp();
     TempFolder dir;
     std::ofstream(dir.path / "UtilityForLabelLanguage.ini")
         << "[LanguageCollect]\nList=2052,1033\nDefaultLanguageID=1033\n"
@@ -143,7 +134,7 @@ TEST(TfrmFormMsgBox, TakesTheHolderTextsAndClosesOnEitherButton) {
 }
 
 TEST(QtPrompter, ConfirmDefaultsToCancelAndUsesTheLanguageButtons) {
-    app();
+    test::GuiApp();
     MapTextSource texts({{"_OK", "确定"}, {"_Cancel", "取消"}});
     QtPrompter prompter(nullptr, &texts);
     struct Case {
@@ -167,7 +158,7 @@ TEST(QtPrompter, ConfirmDefaultsToCancelAndUsesTheLanguageButtons) {
 }
 
 TEST(QtPrompter, BoxesCarryTheirIcons) {
-    app();
+    test::GuiApp();
     QtPrompter prompter;
     struct Case {
         void (QtPrompter::*call)(const std::string&, const std::string&);

@@ -2,6 +2,7 @@
 // over TCP: the rows each model shows, the texts they hold, and the refresh button.
 // With VORN_SCREENSHOT_DIR set, each window is saved there as a PNG.
 
+#include "gui_test_support.h"
 #include "app/app_state.h"
 #include "device/system_sdk.h"
 #include "gui/printer_information_window.h"
@@ -24,31 +25,14 @@
 namespace vorn {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_gui";
-    static char* argv[] = {name, nullptr};
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* instance = qApp ? nullptr : new QApplication(argc, argv);
-    (void)instance;
-    return *static_cast<QApplication*>(QCoreApplication::instance());
-}
 
-void SaveScreenshot(QWidget& window, const QString& name) {
-    const QByteArray dir = qgetenv("VORN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    std::filesystem::create_directories(dir.toStdString());
-    window.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
 
 /// An application started as the main window starts it (English texts, shipped catalogue), whose
 /// current printer is the simulator.
 class InfoStatusWindows : public ::testing::Test {
 protected:
     InfoStatusWindows() {
-        app();
+        test::GuiApp();
         folder = std::filesystem::temp_directory_path() / ("vorn-gui-info-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "prog");
         std::filesystem::create_directories(folder / "user");
@@ -125,7 +109,7 @@ TEST_F(InfoStatusWindows, InformationOfAJourneyPrinter) {
     EXPECT_EQ(close->y(), 66);
     EXPECT_EQ(window.height(), close->geometry().bottom() + 1 + 6);
     EXPECT_TRUE(prompter.records().empty());
-    SaveScreenshot(window, "printer_information_journey");
+    test::SaveScreenshot(&window, "printer_information_journey");
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
 }
@@ -143,7 +127,7 @@ TEST_F(InfoStatusWindows, InformationOfAKeyValuePrinter) {
     EXPECT_EQ(Text(window, "lblPrintLengthValue"), "25.4m");
     EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), "V3.1.4");
     EXPECT_EQ(window.findChild<QLabel*>("lblFirmwareVersion")->y(), 60);
-    SaveScreenshot(window, "printer_information_keyvalue");
+    test::SaveScreenshot(&window, "printer_information_keyvalue");
 }
 
 TEST_F(InfoStatusWindows, ProductionDateInTheSystemsShortFormat) {
@@ -198,7 +182,7 @@ TEST_F(InfoStatusWindows, StatusShowsAndRefreshes) {
     QTRY_VERIFY_WITH_TIMEOUT(!memo->toPlainText().isEmpty(), 5000);
     EXPECT_EQ(window.windowTitle(), "Printer Status");
     EXPECT_EQ(memo->toPlainText(), "Standby\nOut of paper\nCover open\n");
-    SaveScreenshot(window, "printer_status");
+    test::SaveScreenshot(&window, "printer_status");
 
     word[17] = 0;
     word[18] = 0x01;
