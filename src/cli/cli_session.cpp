@@ -18,7 +18,7 @@ CliSession::CliSession(const GlobalOptions& options, CliPrompter& prompter)
     const std::string exeDir = paths::ExeDir();
     // Only the program name: the window program's switches ("-CN", "-Factory", access rights) are
     // not part of this command line, so nothing typed here can turn on a mode.
-    AppEnvironment env{{"vornctl"},          exeDir,
+    AppEnvironment env{{"vornctl"},          paths::ProgramDataDir(),
                        options.filesDir,     DeveloperMarkers::ForUser(exeDir),
                        paths::userDataDir(), locale::systemDefaultLcid(),
                        sdks_.set(),          prompter_,

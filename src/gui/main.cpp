@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     const std::string exeDir = vorn::paths::ExeDir();
     const std::string filesDir = qEnvironmentVariable("VORN_FILES_DIR").toStdString();
     vorn::AppEnvironment env{args,
-                             exeDir,
+                             vorn::paths::ProgramDataDir(),
                              filesDir,
                              vorn::DeveloperMarkers::ForUser(exeDir),
                              vorn::paths::userDataDir(),

@@ -135,6 +135,31 @@ std::string ExeDir() {
     return dir;
 }
 
+std::string ProgramDataDirFor(const std::string& exeDir) {
+    const auto isDir = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    if (isDir(exeDir + "files"))
+        return exeDir;
+    // An installed program: <prefix>/bin/vorn-utility with its data in <prefix>/share/vorn-utility/.
+    std::string prefix = exeDir;
+    if (prefix.size() > 1 && prefix.back() == '/')
+        prefix.pop_back();
+    const auto slash = prefix.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string shared = prefix.substr(0, slash + 1) + "share/vorn-utility/";
+        if (isDir(shared + "files"))
+            return shared;
+    }
+    return exeDir;
+}
+
+std::string ProgramDataDir() {
+    static const std::string dir = ProgramDataDirFor(ExeDir());
+    return dir;
+}
+
 std::string FilesDir(const std::string& userGiven) {
     if (!userGiven.empty())
         return withSlash(userGiven);

@@ -18,6 +18,14 @@ namespace vorn::paths {
 /// falls back to the current directory when /proc is not available.
 std::string ExeDir();
 
+/// The folder that holds the program's read-only data (files/, icons/, PrtDll/): `ExeDir` when it has
+/// a "files" folder (the build tree, a program folder), else "<prefix>/share/vorn-utility/" beside an
+/// installed "<prefix>/bin/" when that has one, else `ExeDir`.
+std::string ProgramDataDir();
+
+/// Same rule for a given executable folder (tests).
+std::string ProgramDataDirFor(const std::string& exeDir);
+
 /// `ExeDir` + "files/", or `userGiven` (with a "/" added when missing) when it is not empty.
 std::string FilesDir(const std::string& userGiven = {});
 

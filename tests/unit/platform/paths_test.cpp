@@ -61,6 +61,20 @@ TEST(Paths, MakeDirsCreatesParentsAndFailsOnAFile) {
     EXPECT_FALSE(paths::makeDirs(dir.file("f/sub")));
 }
 
+TEST(Paths, ProgramDataDirOfBuildTreeAndInstalledLayout) {
+    TempDir dir;
+    // A program folder with files/ beside the executable (build tree, copied program folder).
+    ASSERT_TRUE(paths::makeDirs(dir.file("tree/bin/files/")));
+    EXPECT_EQ(paths::ProgramDataDirFor(dir.file("tree/bin/")), dir.file("tree/bin/"));
+    // An installed program: <prefix>/bin with its data in <prefix>/share/vorn-utility.
+    ASSERT_TRUE(paths::makeDirs(dir.file("usr/bin/")));
+    ASSERT_TRUE(paths::makeDirs(dir.file("usr/share/vorn-utility/files/")));
+    EXPECT_EQ(paths::ProgramDataDirFor(dir.file("usr/bin/")), dir.file("usr/share/vorn-utility/"));
+    // Neither: the executable's folder, so the missing files are reported there.
+    ASSERT_TRUE(paths::makeDirs(dir.file("bare/bin/")));
+    EXPECT_EQ(paths::ProgramDataDirFor(dir.file("bare/bin/")), dir.file("bare/bin/"));
+}
+
 TEST(Paths, WritableProgramFolderKeepsTheFileThere) {
     TempDir dir;
     dir.write("PrinterList.txt", "shipped");
