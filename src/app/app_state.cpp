@@ -10,7 +10,6 @@
 namespace vorn {
 
 namespace {
-constexpr const char* kLabelLanguageFile = "UtilityForLabelLanguage.ini";
 // The SDK model whose printer object is tried once at start-up, and what a failure shows.
 constexpr const char* kStartupCheckModel = "Nerb";
 constexpr const char* kStartupCheckFailure = "TSPL ERR(CRT ERR)(ERRNO:20200628_101601)";
@@ -71,9 +70,6 @@ void AppState::accessStep() {
     log_ = std::make_unique<DiagnosticLog>(LogBaseFolder(markers_.DeveloperMarkerFolder, ToolType), DebugMode,
                                            wallClock_);
 
-    AccessDealer = commandLine_.AccessDealer;
-    AccessTechnical = commandLine_.AccessTechnical;
-    AccessCustomerService = commandLine_.AccessCustomerService;
     AccessProgrammer = commandLine_.AccessProgrammer;
 
     // A folder that cannot be made is not reported: the USB check record fails on its own later.
@@ -103,7 +99,7 @@ void AppState::MainWindowCreated() {
 }
 
 void AppState::MainWindowFirstShow() {
-    localization_.SetLanguageFile(kLabelLanguageFile);
+    localization_.SetLanguageFile(std::string(LabelLanguageFile));
     ToolType = catalogue_.ReadOptionIni("ToolType");
     OemCo = catalogue_.ReadOptionIni("OemCo");
     WriteLog("ToolType:" + ToolType);

@@ -101,9 +101,7 @@ public:
     bool DebugMode = false;
     int FactoryMode = 1;
     int FactoryParameters = 0;
-    bool AccessDealer = false;
-    bool AccessTechnical = false;
-    bool AccessCustomerService = false;
+    /// "-SwitchProgrammer" (the other access switches are read from Arguments()).
     bool AccessProgrammer = false;
     const std::string LineBreak = "\r\n";
     const CommandLine& Arguments() const { return commandLine_; }

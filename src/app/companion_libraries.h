@@ -64,7 +64,6 @@ public:
     int GetPermissionByNo(const std::string& number) const override;
 
 private:
-    template <typename Fn> Fn* entry(const Plugin& library, const char* name) const;
     void callText(const Plugin& library, const char* name, const std::string& text) const;
     std::optional<std::string> transform(const char* name, const std::string& input) const;
 

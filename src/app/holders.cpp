@@ -1,6 +1,7 @@
 #include "app/holders.h"
 
 #include "app/language_choice.h"
+#include "catalogue/catalogue.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/prompter.h"
@@ -9,8 +10,7 @@ namespace vorn {
 
 TConstLangV::TConstLangV(const Settings& settings)
     : programFolder_(settings.exeDir), filesDir_(settings.filesDir),
-      languageFile_(settings.toolType == "Label" ? "UtilityForLabelLanguage.ini"
-                                                 : "UtilityForMobileLanguage.ini") {
+      languageFile_(settings.toolType == "Label" ? LabelLanguageFile : MobileLanguageFile) {
     std::string wanted = settings.holderLangId;
     if (wanted.empty())
         wanted = std::to_string(MapSystemLangId(settings.systemLangId));

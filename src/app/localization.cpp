@@ -142,9 +142,10 @@ std::string Localization::textOf(std::string_view key) const {
 }
 
 std::string Localization::LibraryTextOf(std::string_view key) const {
-    if (libraries_ && libraries_->ProvidesLangReadIni())
-        return libraries_->LangReadIni(languageFile_, currentLangId_, std::string(key))
-            .value_or(std::string());
+    // One entry lookup: LangReadIni answers nullopt exactly when the library does not provide it.
+    if (libraries_)
+        if (auto text = libraries_->LangReadIni(languageFile_, currentLangId_, std::string(key)))
+            return std::move(*text);
     return textOf(key);
 }
 
@@ -206,8 +207,9 @@ std::string Localization::LanguageKey(const std::string& filePath, const std::st
 std::string Localization::LanguageValue(const std::string& fileName, const std::string& section,
                                         const std::string& key, std::string value) const {
     if (isLibraryLanguage(section)) {
-        if (libraries_ && libraries_->ProvidesLangReadIni())
-            value = libraries_->LangReadIni(fileName, section, key).value_or(std::string());
+        if (libraries_)
+            if (auto text = libraries_->LangReadIni(fileName, section, key))
+                value = std::move(*text);
         // Those sections need no character set of their own: Korean always takes 1, the others 1
         // unless the file or library names one.
         if (key == "_FontCharset" && (section == "1042" || value.empty()))

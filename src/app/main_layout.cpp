@@ -87,9 +87,9 @@ ButtonVisibilityInputs CollectButtonInputs(const AppState& app, const PrinterSel
     in.isbtnDLFont = selection.List("IsbtnDLFont");
     in.ftnAdvancedSettings0 = selection.List("FTN_AdvancedSettings_0");
     in.ftnRfidSet0 = selection.List("FTN_RfidSet_0");
-    in.isbtnCommandTest = app.Catalogue().ParameterList("IsbtnCommandTest");
-    in.isbtnPrinterStatus = app.Catalogue().ParameterList("IsbtnPrinterStatus");
-    in.haveScanTest = app.Catalogue().ParameterList("HaveScanTest");
+    in.isbtnCommandTest = selection.List("IsbtnCommandTest");
+    in.isbtnPrinterStatus = selection.List("IsbtnPrinterStatus");
+    in.haveScanTest = selection.List("HaveScanTest");
     if (app.CurrentFeatureObject) {
         in.consoleOverride = app.CurrentFeatureObject->ConsoleOverride;
         in.frontLearnOverride = app.CurrentFeatureObject->FrontLearnOverride;

@@ -10,18 +10,13 @@
 namespace vorn {
 namespace {
 
-bool IsCopiedKey(std::string_view key) {
-    for (const auto& row : LabelParameterKeys())
-        if (row.key == key)
-            return row.copied;
-    return false;
-}
-
 // Copied keys come from the copies once they were taken; before that (a CLI run that never builds
-// the main window) and for every other key the catalogue is read now.
+// the main window) and for every other key the catalogue is read now. The copies themselves say
+// what was copied, so the "FTN_" lists of the general switches are served from them too.
 std::string ListOf(const TCatalogue& catalogue, const TCatalogueCopies* copies, std::string_view key) {
-    if (copies != nullptr && IsCopiedKey(key))
-        return copies->List(key);
+    if (copies != nullptr)
+        if (const std::string* copied = copies->Find(key))
+            return *copied;
     return catalogue.ParameterList(key);
 }
 
@@ -60,10 +55,6 @@ std::optional<UsbFeatureMatch> FeatureUsbIdentityRules::FeatureObjectUsbMatch(st
     return UsbFeatureMatch{match->name, match->recordedPair, match->recorded};
 }
 
-std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int code) {
-    return texts.textOf(key) + ":" + std::to_string(code) + " (" + ResultCodeText(code) + ")";
-}
-
 ProtocolContext MakeProtocolContext(AppState& app) {
     int codePage = kDefaultAnsiCodePage;
     const std::string& lcid = app.Texts().CurrentLangId();
@@ -88,7 +79,7 @@ void PrinterSelection::CopyCatalogueLists() {
 }
 
 std::string PrinterSelection::List(std::string_view key) const {
-    return ListOf(app_.Catalogue(), copied_ ? &copies_ : nullptr, key);
+    return ListOf(app_.Catalogue(), CopiesIfTaken(), key);
 }
 
 ResolvedModel PrinterSelection::ResolveModelName(const PrinterEntry& entry) {
@@ -210,7 +201,7 @@ ProtocolQueryResult PrinterSelection::QueryProtocol(ProtocolQueryStage stage) {
         opened = link.OpenPortOrReport();
 
     ProtocolContext ctx = MakeProtocolContext(app_);
-    CatalogueProtocolLists lists(app_.Catalogue(), copied_ ? &copies_ : nullptr);
+    CatalogueProtocolLists lists(app_.Catalogue(), CopiesIfTaken());
     result.protocol = QueryPrinterProtocol(ctx, lists, app_.CurrentModel);
     link.SetCurrentProtocol(result.protocol);
     result.finalText = ProtocolName(result.protocol) + second;
@@ -223,11 +214,9 @@ ProtocolQueryResult PrinterSelection::QueryProtocol(ProtocolQueryStage stage) {
 }
 
 bool PrinterSelection::FeatureSwitchOn(std::string_view switchName) const {
-    if (copied_)
-        return copies_.FeatureSwitchOn(switchName, switchModel_).on;
     for (const auto& row : GeneralSwitchRows())
         if (row.name == switchName)
-            return InGroup(switchModel_, app_.Catalogue().ParameterList(row.key));
+            return InGroup(switchModel_, List(row.key));
     return false;
 }
 

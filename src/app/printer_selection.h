@@ -55,10 +55,6 @@ private:
     const TFtnABase* object_;
 };
 
-/// A failure text with its code: the text of `key`, ":", the decimal code and what the code means
-/// ("_Err_CreatePrinter" text + ":-11 (not found)").
-std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int code);
-
 /// The control-protocol context of the application: its link, prompter and texts, and the ANSI code
 /// page of the current language (`codepage::ansiCodePageOfLcid` of CurrentLangId; 1252 when the
 /// language id is not a number).
@@ -158,6 +154,9 @@ public:
     AppState& App() const { return app_; }
 
 private:
+    /// The copies once CopyCatalogueLists ran; null before (every list is then read now).
+    const TCatalogueCopies* CopiesIfTaken() const { return copied_ ? &copies_ : nullptr; }
+
     AppState& app_;
     UsbDeviceList& usbDevices_;
     TCatalogueCopies copies_;

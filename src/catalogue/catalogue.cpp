@@ -5,6 +5,7 @@
 #include "catalogue/model_group.h"
 #include "platform/ini.h"
 #include "platform/log_sink.h"
+#include "platform/paths.h"
 
 #include <fstream>
 #include <iterator>
@@ -184,7 +185,12 @@ std::string TCatalogue::TransformMapModel(const std::string& name) const {
 
 std::vector<std::string> TCatalogue::CompanyModelLines() const {
     std::vector<std::string> lines;
-    std::ifstream in(FilePath(CompanyModelListFile), std::ios::binary);
+    const std::string path = FilePath(CompanyModelListFile);
+    // Only a regular file is opened: a FIFO or device placed under this name would block the read.
+    if (!paths::fileStamp(path)) {
+        return lines;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return lines;
     }

@@ -216,15 +216,20 @@ int SwitchValue(const SelectionSwitchRow& row, const SelectionModels& models) {
     return 0;
 }
 
-const std::string& Lookup(const std::vector<std::pair<std::string, std::string>>& lists,
+// The list stored under `key`; null when none is.
+const std::string* Lookup(const std::vector<std::pair<std::string, std::string>>& lists,
                           std::string_view key) {
-    static const std::string empty;
     for (const auto& [name, list] : lists) {
         if (name == key) {
-            return list;
+            return &list;
         }
     }
-    return empty;
+    return nullptr;
+}
+
+const std::string& ListOrEmpty(const std::string* list) {
+    static const std::string empty;
+    return list != nullptr ? *list : empty;
 }
 
 } // namespace
@@ -274,6 +279,10 @@ void TCatalogueCopies::CopyWindowLists(const TCatalogue& catalogue) {
 }
 
 const std::string& TCatalogueCopies::List(std::string_view key) const {
+    return ListOrEmpty(Find(key));
+}
+
+const std::string* TCatalogueCopies::Find(std::string_view key) const {
     return Lookup(lists_, key);
 }
 
@@ -295,7 +304,7 @@ void TFTNVar::Build(const TCatalogue& catalogue) {
 }
 
 const std::string& TFTNVar::List(std::string_view key) const {
-    return Lookup(lists_, key);
+    return ListOrEmpty(Lookup(lists_, key));
 }
 
 SwitchResult TFTNVar::ModelSwitchOn(std::string_view switchName, std::string_view connectionModel,

@@ -61,6 +61,8 @@ public:
     void CopyWindowLists(const TCatalogue& catalogue);
     /// The copied list of `key`; "" for a key that was not copied.
     const std::string& List(std::string_view key) const;
+    /// The copied list of `key`; null for a key that was not copied (callers then read it now).
+    const std::string* Find(std::string_view key) const;
     /// The general switch `switchName` for `model` (CurrentModel as copied at the last selection);
     /// off with an empty list for a name outside the table.
     SwitchResult FeatureSwitchOn(std::string_view switchName, std::string_view model) const;

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "app/wall_clock.h"
 #include "device/discovery.h"
 #include "device/sdk.h"
 #include "platform/codepage.h"
@@ -15,7 +16,6 @@
 #include "tools/simple_actions.h"
 
 #include <algorithm>
-#include <chrono>
 #include <span>
 #include <variant>
 
@@ -36,9 +36,7 @@ constexpr std::size_t kMaxBlockFileBytes = 4096;
 
 /// The error text and code as the windows show them: text, ":", the code and what it means.
 Failure CodeFailure(const TextSource& texts, std::string_view key, int code) {
-    return Failure{ExitCode::Failed, std::string(key),
-                   texts.textOf(key) + ":" + std::to_string(code) + " (" + ResultCodeText(code) + ")", code,
-                   false};
+    return Failure{ExitCode::Failed, std::string(key), ErrorTextWithCode(texts, key, code), code, false};
 }
 
 Failure TextFailure(const TextSource& texts, std::string_view key) {
@@ -74,6 +72,12 @@ Failure WriteFailed(CliSession& session) {
     return CodeFailure(session.Texts(), "_Err_WriteData", session.App().Link().LastResult());
 }
 
+/// A failed CheckBeforeTool: the USB identity check's text, shown as information by the check.
+Failure CheckFailure(CliSession& session, std::size_t mark) {
+    return WithShownText(TextFailure(session.Texts(), "Lang_All_00210272_11"),
+                         session.Prompter().LastInformationSince(mark));
+}
+
 /// Failure of an action the main window runs, by how it ended.
 std::optional<Failure> OutcomeFailure(CliSession& session, std::size_t mark,
                                       const SimpleActionResult& result) {
@@ -82,9 +86,7 @@ std::optional<Failure> OutcomeFailure(CliSession& session, std::size_t mark,
     case ActionOutcome::Done:
         return std::nullopt;
     case ActionOutcome::CheckFailed:
-        // The USB identity check's text, shown as information by the check.
-        return WithShownText(TextFailure(texts, "Lang_All_00210272_11"),
-                             session.Prompter().LastInformationSince(mark));
+        return CheckFailure(session, mark);
     case ActionOutcome::OpenFailed:
         return CodeFailure(texts, "_Err_OpenPort", result.lastResult);
     case ActionOutcome::Cancelled:
@@ -118,11 +120,8 @@ private:
 std::optional<Failure> PrepareConsole(CliSession& session, std::size_t mark) {
     if (auto failure = session.SelectPrinter())
         return failure;
-    if (!session.Selection().CheckBeforeTool()) {
-        SimpleActionResult checkFailed;
-        checkFailed.outcome = ActionOutcome::CheckFailed;
-        return OutcomeFailure(session, mark, checkFailed);
-    }
+    if (!session.Selection().CheckBeforeTool())
+        return CheckFailure(session, mark);
     return std::nullopt;
 }
 
@@ -191,22 +190,19 @@ CommandResult Ports(CliSession& session) {
 
 // --- the main window's tools ------------------------------------------------------------------------
 
-/// Makes the printer current and runs the first steps of a tool button of the main window: the
-/// check, the port, the command-language query.
-std::variant<SimpleActionResult, Failure> PrepareTool(CliSession& session, std::size_t mark) {
+/// Makes the printer current and runs the first steps of a tool button of the main window into
+/// `prepared`: the check, the port, the command-language query.
+std::optional<Failure> PrepareTool(CliSession& session, std::size_t mark, SimpleActionResult& prepared) {
     if (auto failure = session.SelectPrinter())
-        return *failure;
-    SimpleActionResult prepared = PrepareToolWindow(session.Selection());
-    if (auto failure = OutcomeFailure(session, mark, prepared))
-        return *failure;
-    return prepared;
+        return failure;
+    prepared = PrepareToolWindow(session.Selection());
+    return OutcomeFailure(session, mark, prepared);
 }
 
 CommandResult Protocol(CliSession& session, std::size_t mark) {
-    const auto tool = PrepareTool(session, mark);
-    if (const auto* failure = std::get_if<Failure>(&tool))
+    SimpleActionResult prepared;
+    if (auto failure = PrepareTool(session, mark, prepared))
         return CommandResult::Failed(*failure);
-    const auto& prepared = std::get<SimpleActionResult>(tool);
     CommandResult result;
     result.json = {{"number", prepared.protocol}, {"name", ProtocolName(prepared.protocol)}};
     result.lines.push_back(ProtocolName(prepared.protocol) + " (" + std::to_string(prepared.protocol) + ")");
@@ -214,10 +210,9 @@ CommandResult Protocol(CliSession& session, std::size_t mark) {
 }
 
 CommandResult Info(CliSession& session, std::size_t mark) {
-    const auto tool = PrepareTool(session, mark);
-    if (const auto* failure = std::get_if<Failure>(&tool))
+    SimpleActionResult prepared;
+    if (auto failure = PrepareTool(session, mark, prepared))
         return CommandResult::Failed(*failure);
-    const auto& prepared = std::get<SimpleActionResult>(tool);
     AppState& app = session.App();
     if (!PrinterInformationAllowed(prepared.protocol, session.Prompter(), session.Texts()))
         return CommandResult::Failed(TextFailure(session.Texts(), "_Err_ProtocolFunction"));
@@ -225,9 +220,8 @@ CommandResult Info(CliSession& session, std::size_t mark) {
     const PrinterInformationRules rules =
         InformationRulesFor(app.Catalogue(), session.Selection().Copies(), app.ListedModel, app.CurrentModel);
     ProtocolContext ctx = session.Context();
-    const auto today =
-        std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
-    const PrinterInformation info = ReadPrinterInformation(ctx, rules, static_cast<int>(today.year()));
+    // The year in the local time zone, as the window takes it.
+    const PrinterInformation info = ReadPrinterInformation(ctx, rules, systemWallClock().now().year);
     if (!info.portOpened)
         return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
 

@@ -4,11 +4,11 @@
 #include "platform/log_sink.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -155,8 +155,6 @@ UsbIdentifyResult IdentifyUsbModel(std::string_view model, UsbDeviceList& device
         fs::path folder = fs::path(recordRoot) / std::string(model);
         fs::create_directories(folder, ec);
         recordPath = (folder / kUsbCheckRecordFile).string();
-        if (!fs::exists(recordPath, ec))
-            std::ofstream(recordPath).flush();
     } else {
         logMessage(LogLevel::Warning, "device",
                    "no USB check record for the model name \"" + std::string(model) + "\"");
@@ -266,7 +264,9 @@ void UsbNotifier::ProcessPending() {
         return;
     for (;;) {
         pollfd p{Fd(), POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+        // POLLERR too: after a burst of events overflows the socket, the receive below takes the
+        // pending error (and returns nothing), so the next poll does not report it again.
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLERR)))
             return;
         udev_device* dev = udev_monitor_receive_device(monitor_);
         if (dev == nullptr)
@@ -294,6 +294,11 @@ bool UsbNotifier::Start() {
                 continue;
             if (n < 0 || (p[1].revents & POLLIN))
                 return;
+            // A closed monitor descriptor stays "ready" for good: stop rather than spin on it.
+            if (p[0].revents & POLLNVAL) {
+                logMessage(LogLevel::Warning, "device", "USB monitor failed; no more USB notifications");
+                return;
+            }
             ProcessPending();
         }
     });

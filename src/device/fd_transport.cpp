@@ -16,6 +16,8 @@ namespace vorn {
 namespace {
 // Without poll support (the old parallel driver) we look for room this often.
 constexpr int kNoPollRetryMs = 10;
+// Input taken before closing a socket: far more than any reply, in 4 KB pieces (1 MB).
+constexpr int kMaxUnreadChunksOnClose = 256;
 
 /// Bytes still queued for sending (TIOCOUTQ and SIOCOUTQ are the same request); -1 when the
 /// device cannot tell.
@@ -161,9 +163,11 @@ int FdTransport::close(int stallMs) {
             break;
         // Unread input makes close() reset the connection, and a reset drops what is still queued
         // for the printer: take the input, let the queue empty, then close.
+        // Bounded, so a printer that never stops sending cannot keep the close from ending.
         std::uint8_t scratch[4096];
-        while (::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
-        }
+        for (int i = 0; i < kMaxUnreadChunksOnClose; ++i)
+            if (::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) <= 0)
+                break;
         result = drainOutput(stallMs);
         break;
     }

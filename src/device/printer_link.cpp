@@ -254,10 +254,12 @@ int PrinterLink::ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::
     return record(result);
 }
 
+std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int code) {
+    return texts.textOf(key) + ":" + std::to_string(code) + " (" + ResultCodeText(code) + ")";
+}
+
 void PrinterLink::reportOpenFailure(int code) {
-    prompter_.error(texts_.textOf("_MSG_Title_Error"), texts_.textOf("_Err_OpenPort") + ":" +
-                                                           std::to_string(code) + " (" +
-                                                           ResultCodeText(code) + ")");
+    prompter_.error(texts_.textOf("_MSG_Title_Error"), ErrorTextWithCode(texts_, "_Err_OpenPort", code));
 }
 
 bool PrinterLink::OpenPortOrReport() {

@@ -25,6 +25,10 @@ std::string ProtocolName(int protocol);
 /// "Desc:ESC", "Desc:TSPL", "Desc:STAR", "Desc:CPCL", "Desc:ZPL", "Desc:EPL"; "Desc:" + number else.
 std::string ProtocolDescriptor(int protocol);
 
+/// A failure text with its code: the text of `key`, ":", the decimal code and what the code means
+/// ("_Err_CreatePrinter" text + ":-11 (not found)"). Every message that shows a result code uses it.
+std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int code);
+
 /// True for a serial port string: one that carries ",BAUDRATE_" or begins with "COM" (device paths
 /// such as "/dev/ttyUSB0,BAUDRATE_9600" hold no "COM", so the text test alone is not enough).
 bool IsSerialPortString(std::string_view portString);

@@ -1,15 +1,14 @@
 #include "device/transport.h"
 
 #include "device/sdk.h"
+#include "platform/clock.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace vorn {
 
 std::int64_t MonotonicMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<std::int64_t>(systemClock().tickMs());
 }
 
 int GatherRead(Transport& transport, std::uint8_t* buffer, std::size_t capacity, int firstByteMs,

@@ -1,8 +1,6 @@
 #include "device/system_sdk.h"
 #include "device/usb_descriptors.h"
-
-#include <libusb.h>
-#include <memory>
+#include "device/usb_transport.h"
 
 namespace vorn {
 
@@ -33,23 +31,19 @@ std::string serialNumber(libusb_device* dev, const libusb_device_descriptor& des
 
 int LibusbDeviceList::DevInfo_UsbDevCount() {
     snapshot_.clear();
-    libusb_context* ctx = nullptr;
-    if (libusb_init(&ctx) != LIBUSB_SUCCESS)
+    UsbContext ctx;
+    if (ctx.init() != LIBUSB_SUCCESS)
         return 0;
-    libusb_device** list = nullptr;
-    ssize_t count = libusb_get_device_list(ctx, &list);
-    for (ssize_t i = 0; i < count; ++i) {
+    UsbDeviceSnapshot list(ctx.ctx);
+    for (libusb_device* dev : list.devices()) {
         libusb_device_descriptor desc{};
-        if (libusb_get_device_descriptor(list[i], &desc) != LIBUSB_SUCCESS)
+        if (libusb_get_device_descriptor(dev, &desc) != LIBUSB_SUCCESS)
             continue;
-        std::string instance = serialNumber(list[i], desc);
+        std::string instance = serialNumber(dev, desc);
         if (instance.empty())
-            instance = portPath(list[i]);
+            instance = portPath(dev);
         snapshot_.push_back(UsbIdentifierText(desc.idVendor, desc.idProduct, instance));
     }
-    if (list != nullptr)
-        libusb_free_device_list(list, 1);
-    libusb_exit(ctx);
     return static_cast<int>(snapshot_.size());
 }
 

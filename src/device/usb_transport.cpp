@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <span>
 
 namespace vorn {
 
@@ -16,29 +15,6 @@ namespace {
 // transfer overflow; read into a buffer of many packets and keep the rest for the next read.
 constexpr int kInBufferSize = 16384;
 constexpr int kOutChunkSize = 16384;
-
-struct UsbContext {
-    libusb_context* ctx = nullptr;
-    int init() { return libusb_init(&ctx); }
-    ~UsbContext() {
-        if (ctx != nullptr)
-            libusb_exit(ctx);
-    }
-};
-
-struct DeviceList {
-    libusb_device** list = nullptr;
-    ssize_t count = 0;
-    explicit DeviceList(libusb_context* ctx) { count = libusb_get_device_list(ctx, &list); }
-    ~DeviceList() {
-        if (list != nullptr)
-            libusb_free_device_list(list, 1);
-    }
-    std::span<libusb_device*> devices() const {
-        return count > 0 ? std::span<libusb_device*>(list, static_cast<std::size_t>(count))
-                         : std::span<libusb_device*>();
-    }
-};
 
 class UsbTransport final : public Transport {
 public:
@@ -144,7 +120,7 @@ int FindUsbPrinterVidPid(std::string& vidPid) {
     UsbContext ctx;
     if (int rc = ctx.init(); rc != LIBUSB_SUCCESS)
         return ResultFromLibusb(rc, IoPhase::Open);
-    DeviceList list(ctx.ctx);
+    UsbDeviceSnapshot list(ctx.ctx);
     for (libusb_device* dev : list.devices()) {
         auto settings = DescribeActiveConfig(dev);
         if (!ChoosePrinterInterface(settings))
@@ -165,7 +141,7 @@ std::unique_ptr<Transport> OpenUsbPrinterTransport(int& result, std::string& vid
         result = ResultFromLibusb(rc, IoPhase::Open);
         return nullptr;
     }
-    DeviceList list(ctx->ctx);
+    UsbDeviceSnapshot list(ctx->ctx);
     for (libusb_device* dev : list.devices()) {
         auto settings = DescribeActiveConfig(dev);
         auto iface = ChoosePrinterInterface(settings);

@@ -7,6 +7,7 @@
 #include "gui/language_font.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
+#include "gui/qt_text.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
 
@@ -60,14 +61,6 @@ constexpr QRgb kSelectedBack = 0xff000080; // navy
 constexpr QRgb kSelectedText = 0xffffffff;
 constexpr QRgb kRowBack = 0xffffffff;
 constexpr QRgb kRowText = 0xff000000;
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString& text) {
-    return text.toStdString();
-}
 
 // `lvPrinterListCustomDrawItem`: the selected row white on navy, the others black on white, whether
 // or not the list has the focus, so the current printer stays plain to see while the user works

@@ -4,6 +4,7 @@
 #include "app/printer_selection.h"
 #include "catalogue/feature_switches.h"
 #include "gui/language_font.h"
+#include "gui/qt_text.h"
 
 #include <QDate>
 #include <QFrame>
@@ -25,10 +26,6 @@ constexpr int kClientWidth = 410;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 27;
 constexpr int kMargin = 6;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int width) {
     auto* label = new QLabel(parent);

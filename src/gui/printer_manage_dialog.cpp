@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "gui/language_font.h"
+#include "gui/qt_text.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -27,14 +28,6 @@ constexpr int kInputWidth = 190;
 constexpr int kButtonWidth = 104;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonBarHeight = 50;
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString& text) {
-    return text.toStdString();
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
@@ -209,22 +202,18 @@ void T_frmPrinterManage_Label::PrepareForShow() {
             cmbPrinterName_->setCurrentIndex(ModelIndex(models, entry_.Model));
         RefreshToolVariants(-1);
 
-        const std::vector<std::string> serial = ports_ ? ports_("COM") : std::vector<std::string>{};
-        const std::vector<std::string> parallel = ports_ ? ports_("LPT") : std::vector<std::string>{};
+        const std::vector<std::string> serial = PortNames("COM");
+        const std::vector<std::string> parallel = PortNames("LPT");
         const PortPreselection pre = PreselectPort(entry_, serial, parallel);
         cmbPortType_->setCurrentIndex(pre.kindIndex);
         const std::string_view kind = PortKinds[static_cast<std::size_t>(pre.kindIndex)];
         ShowPortPanel(kind);
         if (kind == "COM") {
-            cmbSerial_->clear();
-            for (const std::string& port : serial)
-                cmbSerial_->addItem(Q(port));
+            FillPortList(cmbSerial_, serial);
             cmbSerial_->setCurrentIndex(pre.serialIndex);
             cmbBaudrate_->setCurrentIndex(pre.baudIndex);
         } else if (kind == "LPT") {
-            cmbParallelList_->clear();
-            for (const std::string& port : parallel)
-                cmbParallelList_->addItem(Q(port));
+            FillPortList(cmbParallelList_, parallel);
             cmbParallelList_->setCurrentIndex(pre.parallelIndex);
         } else if (kind == "NET") {
             txtIPAddress_->setText(Q(pre.address));
@@ -295,11 +284,14 @@ void T_frmPrinterManage_Label::ShowPortPanel(std::string_view kind) {
     pnlNet_->setVisible(kind == "NET");
 }
 
-void T_frmPrinterManage_Label::FillPortList(QComboBox* box, std::string_view kind) {
+std::vector<std::string> T_frmPrinterManage_Label::PortNames(std::string_view kind) const {
+    return ports_ ? ports_(kind) : std::vector<std::string>{};
+}
+
+void T_frmPrinterManage_Label::FillPortList(QComboBox* box, const std::vector<std::string>& ports) {
     box->clear();
-    if (ports_)
-        for (const std::string& port : ports_(kind))
-            box->addItem(Q(port));
+    for (const std::string& port : ports)
+        box->addItem(Q(port));
 }
 
 void T_frmPrinterManage_Label::cmbPrinterNameChange() {
@@ -309,15 +301,19 @@ void T_frmPrinterManage_Label::cmbPrinterNameChange() {
 void T_frmPrinterManage_Label::cmbPortTypeChange() {
     const std::string kind = S(cmbPortType_->currentText());
     ShowPortPanel(kind);
+    // Only the ports of the chosen kind are asked for.
+    const std::vector<std::string> serial = kind == "COM" ? PortNames("COM") : std::vector<std::string>{};
+    const std::vector<std::string> parallel = kind == "LPT" ? PortNames("LPT") : std::vector<std::string>{};
+    const PortControls defaults = PortKindDefaults(kind, serial, parallel);
     if (kind == "COM") {
-        FillPortList(cmbSerial_, "COM");
-        cmbSerial_->setCurrentIndex(cmbSerial_->count() > 0 ? 0 : -1);
-        cmbBaudrate_->setCurrentIndex(cmbBaudrate_->count() - 1);
+        FillPortList(cmbSerial_, serial);
+        cmbSerial_->setCurrentIndex(cmbSerial_->findText(Q(defaults.serialPort)));
+        cmbBaudrate_->setCurrentIndex(cmbBaudrate_->findText(Q(defaults.baudRate)));
     } else if (kind == "LPT") {
-        FillPortList(cmbParallelList_, "LPT");
-        cmbParallelList_->setCurrentIndex(cmbParallelList_->count() > 0 ? 0 : -1);
+        FillPortList(cmbParallelList_, parallel);
+        cmbParallelList_->setCurrentIndex(cmbParallelList_->findText(Q(defaults.parallelPort)));
     } else if (kind == "NET") {
-        txtIPAddress_->setText(Q(DefaultNetAddress));
+        txtIPAddress_->setText(Q(defaults.address));
     }
 }
 

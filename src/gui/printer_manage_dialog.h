@@ -67,7 +67,9 @@ private:
     void InitLanguage();
     void RefreshToolVariants(int selectIndex);
     void ShowPortPanel(std::string_view kind);
-    void FillPortList(QComboBox* box, std::string_view kind);
+    /// The machine's ports of `kind` ("COM", "LPT"); none without a port lister.
+    std::vector<std::string> PortNames(std::string_view kind) const;
+    void FillPortList(QComboBox* box, const std::vector<std::string>& ports);
 
     void cmbPrinterNameChange();
     void cmbPortTypeChange();

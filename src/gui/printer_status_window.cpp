@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
+#include "gui/qt_text.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,14 +12,6 @@
 #include <QTimer>
 
 namespace vorn {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-} // namespace
-
 T_frmPrinterStatus::T_frmPrinterStatus(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
     setObjectName("T_frmPrinterStatus");
     setModal(true);

@@ -52,7 +52,11 @@ std::string FormatPrinterLine(const PrinterEntry& entry, int columns) {
     return line;
 }
 
-std::optional<std::string> ValidatePrinterEntry(const PrinterEntry& entry) {
+namespace {
+
+// What would split or shift the line when written: a "|" or a line break in any field. Lines read
+// back from the file can never hold one, so a list that was loaded can always be saved again.
+std::optional<std::string> LineBreakingField(const PrinterEntry& entry) {
     const std::pair<const char*, const std::string*> fields[] = {{"model name", &entry.Model},
                                                                  {"port kind", &entry.PortKind},
                                                                  {"port string", &entry.PortString},
@@ -64,6 +68,14 @@ std::optional<std::string> ValidatePrinterEntry(const PrinterEntry& entry) {
         if (value->find_first_of("\r\n") != std::string::npos)
             return std::string("the ") + name + " must not contain a line break";
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ValidatePrinterEntry(const PrinterEntry& entry) {
+    if (auto fault = LineBreakingField(entry))
+        return fault;
     if (entry.Model.empty())
         return std::string("the model name is empty");
     if (entry.Notes.size() > MaxNotesLength) {
@@ -123,7 +135,9 @@ bool PrinterListFile::Save(const std::vector<PrinterEntry>& entries, int columns
     std::vector<std::string> lines;
     lines.reserve(entries.size());
     for (const auto& e : entries) {
-        if (ValidatePrinterEntry(e))
+        // Only what would break the file is refused here: entries written by hand (a longer note)
+        // stay as they are, so deleting another entry never fails because of them.
+        if (LineBreakingField(e))
             return false;
         lines.push_back(FormatPrinterLine(e, columns));
     }

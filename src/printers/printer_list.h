@@ -53,7 +53,8 @@ public:
     /// "<firstModel>|USB|USB||" and read again. Returns an empty list only when even that failed.
     std::vector<PrinterEntry> Load(const std::string& firstModel);
 
-    /// Rewrites the whole list: one empty line, then one line per entry (after a delete).
+    /// Rewrites the whole list: one empty line, then one line per entry (after a delete). False, and
+    /// the file unchanged, when a field holds a "|" or a line break or the file cannot be written.
     bool Save(const std::vector<PrinterEntry>& entries, int columns = 5);
 
     /// Appends an entry (Add). False when the entry is invalid or the file cannot be written.

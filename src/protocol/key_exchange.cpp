@@ -12,8 +12,7 @@ namespace {
 /// Waits before a binary reply is read; the printer needs a little longer to gather several bytes.
 constexpr int kKeyReplyWaitMs = 50;
 constexpr int kKeyBytesReplyWaitMs = 60;
-/// GetKeyText reads into a 256-byte buffer but asks for no more than 128 bytes.
-constexpr std::uint32_t kKeyTextBuffer = 256;
+/// GetKeyText reads no more than 128 bytes.
 constexpr std::uint32_t kKeyTextCapacity = 128;
 
 bool SendKeyFrame(ProtocolContext& ctx, const Frame& frame) {
@@ -87,7 +86,7 @@ std::string GetKeyText(ProtocolContext& ctx, std::uint8_t access, std::uint16_t 
         return {};
     }
     ctx.link.clock().sleepMs(kKeyReplyWaitMs);
-    std::array<std::uint8_t, kKeyTextBuffer> buffer{};
+    std::array<std::uint8_t, kKeyTextCapacity> buffer{};
     std::uint32_t count = 0;
     if (ctx.link.ReadPortToEnd(buffer.data(), 0, kKeyTextCapacity, 0, 0, count) != SdkOk) {
         return {};

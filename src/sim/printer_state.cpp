@@ -1,6 +1,6 @@
 #include "sim/printer_state.h"
 
-#include "sim/wire_parser.h"
+#include "protocol/checksums.h"
 
 #include <charconv>
 #include <fstream>
@@ -257,7 +257,7 @@ Profile defaultProfile() {
     s.block[3] = 1;    // label paper
     s.block[4] = 0xF0; // label length 30 mm in dots, little-endian
     s.block[5] = 0x00;
-    std::uint16_t sum = byteSum16(std::span(s.block).first(254));
+    std::uint16_t sum = ByteSum16(std::span(s.block).first(254));
     s.block[254] = static_cast<std::uint8_t>(sum & 0xFF);
     s.block[255] = static_cast<std::uint8_t>(sum >> 8);
     return p;

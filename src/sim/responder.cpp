@@ -1,5 +1,6 @@
 // What the simulated printer does with each thing it understood, and the JSON line it logs for it.
 
+#include "protocol/checksums.h"
 #include "sim/simulator.h"
 
 #include <nlohmann/json.hpp>
@@ -30,7 +31,7 @@ void restoreParameters(PrinterState& state, const PrinterState& defaults) {
 std::vector<std::uint8_t> blockReply(const PrinterState& state, const Faults& faults) {
     std::vector<std::uint8_t> block(state.block.begin(), state.block.end());
     block[0] = faults.corruptBlockMarker ? 0x00 : 0x78;
-    std::uint16_t sum = byteSum16(std::span(block).first(254));
+    std::uint16_t sum = ByteSum16(std::span(block).first(254));
     if (faults.corruptBlockSum)
         ++sum;
     block[254] = static_cast<std::uint8_t>(sum & 0xFF);
@@ -106,7 +107,7 @@ std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const Print
     case EventKind::ReadBlock:
         return blockReply(state, faults);
     case EventKind::WriteBlock: {
-        std::uint16_t sum = byteSum16(std::span(event.data).first(254));
+        std::uint16_t sum = ByteSum16(std::span(event.data).first(254));
         std::uint16_t sent = static_cast<std::uint16_t>(event.data[254] | (event.data[255] << 8));
         if (event.data[0] != 0x78) {
             note(event, "rejected: marker " + hexSpaced(std::span(event.data).first(1)) + " is not 78", true);

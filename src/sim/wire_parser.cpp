@@ -304,13 +304,6 @@ std::string hexSpaced(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::uint16_t byteSum16(std::span<const std::uint8_t> bytes) {
-    unsigned sum = 0;
-    for (std::uint8_t b : bytes)
-        sum += b;
-    return static_cast<std::uint16_t>(sum & 0xFFFF);
-}
-
 bool isKnownTextKey(std::string_view name) {
     static const std::unordered_set<std::string_view> keys = {
         "calibrate_sensor", "paper_learn", "factory_default", "reset_printer", "save_param",
@@ -550,15 +543,17 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
             return Step::NeedMore;
     }
     if (head.rfind("^XA", 0) == 0) {
-        std::string all(buf_.begin(), buf_.end());
-        auto z = all.find("^XZ");
+        // Searched in place: a job with a large bitmap arrives in many reads, and copying the whole
+        // buffer on each of them would make the wait quadratic.
+        constexpr std::string_view kZplEnd = "^XZ";
+        auto z = std::search(buf_.begin(), buf_.end(), kZplEnd.begin(), kZplEnd.end());
         JobEnd end;
-        if (z != std::string::npos) {
-            end = {z + 3, true};
+        if (z != buf_.end()) {
+            end = {static_cast<std::size_t>(z - buf_.begin()) + kZplEnd.size(), true};
             // The line end after ^XZ belongs to the job.
-            if (end.pos < all.size() && all[end.pos] == '\r')
+            if (end.pos < buf_.size() && buf_[end.pos] == '\r')
                 ++end.pos;
-            if (end.pos < all.size() && all[end.pos] == '\n')
+            if (end.pos < buf_.size() && buf_[end.pos] == '\n')
                 ++end.pos;
         }
         return waitJob("ZPL", end);

@@ -69,9 +69,6 @@ struct Event {
 /// Bytes as "1B 1C 26" (upper-case, single spaces), for notes and the log.
 std::string hexSpaced(std::span<const std::uint8_t> bytes);
 
-/// Sum of the bytes as unsigned values, low 16 bits (the parameter block's checksum).
-std::uint16_t byteSum16(std::span<const std::uint8_t> bytes);
-
 /// True for a text key of the control-protocol vocabulary (name without quotes), including the
 /// keys outside the main table that the product sends ("save_param_zone", "unlock_para", ...).
 bool isKnownTextKey(std::string_view name);

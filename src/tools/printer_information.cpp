@@ -1,5 +1,6 @@
 #include "tools/printer_information.h"
 
+#include "app/printer_selection.h"
 #include "catalogue/builtin_groups.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/feature_switches.h"
@@ -300,9 +301,8 @@ PrinterInformation ReadPrinterInformation(ProtocolContext& ctx, const PrinterInf
 
     const int opened = OpenTsplPort(ctx.link);
     if (!OpenSucceeded(opened)) {
-        ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"), ctx.texts.textOf("_Err_OpenPort") + ":" +
-                                                                     std::to_string(opened) + " (" +
-                                                                     ResultCodeText(opened) + ")");
+        ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"),
+                           ErrorTextWithCode(ctx.texts, "_Err_OpenPort", opened));
         return info;
     }
     info.portOpened = true;

@@ -51,6 +51,13 @@ std::string Replace(std::string text, std::string_view what, std::string_view wi
     return text;
 }
 
+/// The error box of a port that did not open (or a write the action reports as one):
+/// "_Err_OpenPort:<code> (<meaning>)".
+void ReportOpenPortError(AppState& app, int code) {
+    app.prompter().error(app.Texts().textOf("_MSG_Title_Error"),
+                         ErrorTextWithCode(app.Texts(), "_Err_OpenPort", code));
+}
+
 // The tool buttons' common start: the check, the open (a failure ends the action outside DebugMode),
 // and the language question. Returns false when the caller must stop; `result` says why.
 bool OpenAndAsk(PrinterSelection& selection, SimpleActionResult& result, bool checkDone) {
@@ -63,8 +70,7 @@ bool OpenAndAsk(PrinterSelection& selection, SimpleActionResult& result, bool ch
     const int protocolBefore = link.CurrentProtocol();
     const int opened = link.OpenPort(link.CurrentPortString());
     if (!OpenSucceeded(opened)) {
-        app.prompter().error(app.Texts().textOf("_MSG_Title_Error"),
-                             ErrorTextWithCode(app.Texts(), "_Err_OpenPort", opened));
+        ReportOpenPortError(app, opened);
         if (!app.DebugMode) {
             link.ClosePort();
             result.outcome = ActionOutcome::OpenFailed;
@@ -87,8 +93,7 @@ bool OpenAndAsk(PrinterSelection& selection, SimpleActionResult& result, bool ch
             link.CreatePrinterObject(DefaultSdkModel);
         const int reopened = link.OpenPort(link.CurrentPortString());
         if (!OpenSucceeded(reopened)) {
-            app.prompter().error(app.Texts().textOf("_MSG_Title_Error"),
-                                 ErrorTextWithCode(app.Texts(), "_Err_OpenPort", reopened));
+            ReportOpenPortError(app, reopened);
             link.ClosePort();
             result.outcome = ActionOutcome::OpenFailed;
             result.lastResult = reopened;
@@ -235,8 +240,7 @@ SimpleActionResult RunSimpleAction(PrinterSelection& selection, SimpleAction act
         if (!failed && result.command.readReply)
             result.reply = QueryGetval(ctx, "");
         if (failed && result.command.reportWriteFailure)
-            app.prompter().error(app.Texts().textOf("_MSG_Title_Error"),
-                                 ErrorTextWithCode(app.Texts(), "_Err_OpenPort", result.lastResult));
+            ReportOpenPortError(app, result.lastResult);
         break;
     case ActionCommand::Kind::Do:
         failed = SendDoCommand(ctx, result.command.key);

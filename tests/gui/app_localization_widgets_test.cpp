@@ -1,11 +1,11 @@
 // The Qt pieces of the localization: the language font on a window, the message box window and the
 // Qt prompter, on real widgets (offscreen).
 
-#include "gui_test_support.h"
 #include "app/holders.h"
 #include "gui/form_msg_box.h"
 #include "gui/language_font.h"
 #include "gui/qt_prompter.h"
+#include "gui_test_support.h"
 #include "platform/text_source.h"
 
 #include <QApplication>
@@ -28,20 +28,6 @@
 namespace vorn {
 
 namespace {
-
-// Runs `action` on the next modal widget once the event loop shows it.
-void whenModalShown(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-        }
-    });
-    timer->start();
-}
 
 struct TempFolder {
     std::filesystem::path path =
@@ -118,7 +104,7 @@ TEST(TfrmFormMsgBox, TakesTheHolderTextsAndClosesOnEitherButton) {
         EXPECT_EQ(box.findChild<QPushButton*>("btnOK")->text(), "OK");
         EXPECT_EQ(box.findChild<QPushButton*>("btnCancel")->text(), "Cancel");
         bool clicked = false;
-        whenModalShown([&](QWidget* modal) {
+        test::WhenModalShown([&](QWidget* modal) {
             EXPECT_EQ(modal, &box);
             auto* ok = box.findChild<QPushButton*>("btnOK");
             auto* cancel = box.findChild<QPushButton*>("btnCancel");
@@ -142,7 +128,7 @@ TEST(QtPrompter, ConfirmDefaultsToCancelAndUsesTheLanguageButtons) {
         bool expected;
     } cases[] = {{true, true}, {false, false}};
     for (const auto& c : cases) {
-        whenModalShown([&](QWidget* modal) {
+        test::WhenModalShown([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->windowTitle(), "Warn");
@@ -169,7 +155,7 @@ TEST(QtPrompter, BoxesCarryTheirIcons) {
     for (const auto& c : cases) {
         QMessageBox::Icon seen = QMessageBox::NoIcon;
         QString text;
-        whenModalShown([&](QWidget* modal) {
+        test::WhenModalShown([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);
             seen = box->icon();

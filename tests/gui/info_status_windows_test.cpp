@@ -2,11 +2,11 @@
 // over TCP: the rows each model shows, the texts they hold, and the refresh button.
 // With VORN_SCREENSHOT_DIR set, each window is saved there as a PNG.
 
-#include "gui_test_support.h"
 #include "app/app_state.h"
 #include "device/system_sdk.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
+#include "gui_test_support.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "sim/simulator.h"
@@ -24,8 +24,6 @@
 
 namespace vorn {
 namespace {
-
-
 
 /// An application started as the main window starts it (English texts, shipped catalogue), whose
 /// current printer is the simulator.

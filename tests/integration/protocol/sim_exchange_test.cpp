@@ -227,5 +227,32 @@ TEST_F(SimExchange, PrinterProtocolOfATwoLanguageModel) {
     EXPECT_TRUE(sim.errors().empty());
 }
 
+// The simulator keeps its own list of keys, written from the firmware's vocabulary rather than taken
+// from the product's tables, so it can flag a key the product misspells. The two lists must still
+// agree on every key the product sends.
+TEST(SimVocabulary, KnowsEveryKeyTheProductSends) {
+    auto bare = [](std::string_view wire) {
+        return wire.size() >= 2 && wire.front() == '"' && wire.back() == '"' ? wire.substr(1, wire.size() - 2)
+                                                                             : wire;
+    };
+    for (const TextKeyEntry& entry : TextKeyTable()) {
+        if (!IsRawMarker(entry.key)) {
+            EXPECT_TRUE(sim::isKnownTextKey(bare(entry.wire))) << entry.wire;
+        }
+    }
+    for (std::string_view wire : BinaryModuleNamedKeys()) {
+        EXPECT_TRUE(sim::isKnownTextKey(bare(wire))) << wire;
+    }
+    for (std::string_view wire : ConnectionClassNamedKeys()) {
+        EXPECT_TRUE(sim::isKnownTextKey(bare(wire))) << wire;
+    }
+    for (const BinaryKeyEntry& entry : BinaryKeyTable()) {
+        EXPECT_TRUE(sim::isKnownKeyNumber(KeyNumber(entry.key))) << KeyNumber(entry.key);
+    }
+    for (std::uint16_t number : ConnectionClassKeyNumbers()) {
+        EXPECT_TRUE(sim::isKnownKeyNumber(number)) << number;
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -2,6 +2,7 @@
 // what the selection sets, the tool pre-check and the command-language question.
 
 #include "app/printer_selection.h"
+#include "catalogue/model_group.h"
 #include "unit/app/selection_fixture.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,23 @@ TEST(PrinterSelection, ProtocolContextTakesTheLanguageCodePage) {
     EXPECT_EQ(MakeProtocolContext(app).codePage, 1252);
     app.Texts().SetCurrentLangId("");
     EXPECT_EQ(MakeProtocolContext(app).codePage, kDefaultAnsiCodePage);
+}
+
+TEST(PrinterSelection, CopiedListsKeepTheirStartValueReadNowListsFollowTheFile) {
+    FakeShippedApp f;
+    PrinterSelection& selection = *f.shipped.selection;
+    const std::string windowListBefore = selection.List("IsbtnModel");
+    const std::string file = f.shipped.filesDir() + "PrinterTypeList_Label.ini";
+    ASSERT_TRUE(ini::writeValue(file, "ParameterSet", "IsbtnModel", ",Edited-1,"));
+    ASSERT_TRUE(ini::writeValue(file, "ParameterSet", "HaveScanTest", ",Edited-1,"));
+    ASSERT_TRUE(ini::writeValue(file, "ParameterSet", "FTN_DfuBin_Visible", ",Edited-1,"));
+
+    EXPECT_EQ(selection.List("IsbtnModel"), windowListBefore);
+    EXPECT_TRUE(InGroup("Edited-1", selection.List("HaveScanTest")));
+    // The lists of the general switches were copied too: the list and the switch agree.
+    EXPECT_FALSE(InGroup("Edited-1", selection.List("FTN_DfuBin_Visible")));
+    f.shipped.select("Edited-1");
+    EXPECT_FALSE(selection.FeatureSwitchOn("FTNNo_DfuBin_Visible"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -196,6 +197,14 @@ TEST_F(CatalogueTest, ModelListModes) {
 TEST_F(CatalogueTest, MissingModelListIsEmpty) {
     TCatalogue catalogue(files.path());
     EXPECT_TRUE(catalogue.CatalogueModelList(TOemClass{}).empty());
+}
+
+TEST_F(CatalogueTest, ModelListThatIsNoRegularFileIsNotRead) {
+    // A FIFO under the list's name would block an open for reading until a writer came.
+    const std::string fifo = files.path() + "/CompanyPrinterList_Label.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TCatalogue catalogue(files.path());
+    EXPECT_TRUE(catalogue.CompanyModelLines().empty());
 }
 
 TEST_F(CatalogueTest, StartupCheckLooksForAnExactMapValue) {

@@ -139,6 +139,15 @@ TEST_F(PrinterListTest, RefusedEntryLeavesTheFileAsItWas) {
     EXPECT_EQ(read(), before);
 }
 
+TEST_F(PrinterListTest, HandEditedEntriesDoNotStopADelete) {
+    const std::string longNote(70, 'n');
+    write("A|USB|USB|" + longNote + "|\r\n|NET|NET,1.2.3.4||\r\nC|USB|USB||\r\n");
+    PrinterListFile list(path_);
+    ASSERT_TRUE(list.Remove(2));
+    EXPECT_EQ(read(), "\r\nA|USB|USB|" + longNote + "|\r\n|NET|NET,1.2.3.4||\r\n");
+    EXPECT_FALSE(list.Save({{"A", "USB", "USB", "x|y", ""}}));
+}
+
 TEST_F(PrinterListTest, UnwritableFolderFailsWithoutTouchingTheList) {
     write("A|USB|USB||\r\n");
     PrinterListFile list((dir_ / "missing-folder" / "PrinterList.txt").string());

@@ -1,3 +1,4 @@
+#include "protocol/checksums.h"
 #include "sim/simulator.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST(Responder, FixedQueriesAnswerTheirBytes) {
 }
 
 Bytes sealed(Bytes block) {
-    std::uint16_t sum = byteSum16(std::span(block).first(254));
+    std::uint16_t sum = ByteSum16(std::span(block).first(254));
     block[254] = static_cast<std::uint8_t>(sum & 0xFF);
     block[255] = static_cast<std::uint8_t>(sum >> 8);
     return block;
@@ -154,7 +155,7 @@ TEST_P(BlockReply, MarkerAndSumAsTheFaultsSay) {
         Bytes b = p.ask(cmd);
         ASSERT_EQ(b.size(), 256u) << c.name;
         EXPECT_EQ(b[0] == 0x78, !c.corruptMarker) << c.name;
-        std::uint16_t sum = byteSum16(std::span(b).first(254));
+        std::uint16_t sum = ByteSum16(std::span(b).first(254));
         EXPECT_EQ((b[254] | (b[255] << 8)) == sum, !c.corruptSum) << c.name;
         EXPECT_TRUE(std::equal(b.begin() + 1, b.begin() + 254, p.state.block.begin() + 1)) << c.name;
     }

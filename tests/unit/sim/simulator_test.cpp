@@ -1,3 +1,4 @@
+#include "protocol/checksums.h"
 #include "sim/simulator.h"
 
 #include <arpa/inet.h>
@@ -198,7 +199,7 @@ TEST_F(SimulatorFaults, SplitReplyComesInTwoParts) {
     EXPECT_EQ(rest.size(), 56u);
     first.insert(first.end(), rest.begin(), rest.end());
     EXPECT_EQ(first[0], 0x78);
-    EXPECT_EQ(first[254] | (first[255] << 8), byteSum16(std::span(first).first(254)));
+    EXPECT_EQ(first[254] | (first[255] << 8), ByteSum16(std::span(first).first(254)));
 }
 
 TEST_F(SimulatorFaults, CloseAfterReceivedDropsTheConnectionMidFrame) {
@@ -232,7 +233,7 @@ TEST_F(SimulatorFaults, CorruptBlockSumOverTheWire) {
     Bytes b = c.read(2000);
     ASSERT_EQ(b.size(), 256u);
     EXPECT_EQ(b[0], 0x78);
-    EXPECT_NE(b[254] | (b[255] << 8), byteSum16(std::span(b).first(254)));
+    EXPECT_NE(b[254] | (b[255] << 8), ByteSum16(std::span(b).first(254)));
 }
 
 TEST(Simulator, PtyIsARawSerialLine) {

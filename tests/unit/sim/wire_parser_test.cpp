@@ -1,3 +1,4 @@
+#include "protocol/checksums.h"
 #include "sim/wire_parser.h"
 
 #include <gtest/gtest.h>
@@ -254,8 +255,8 @@ TEST(WireParser, TsplJobMayCarryBinaryBitmapData) {
 
 TEST(ByteSum16, KeepsTheLowSixteenBits) {
     Bytes b(300, 0xFF); // 300 * 255 = 76500 = 0x12AD4
-    EXPECT_EQ(byteSum16(b), 0x2AD4);
-    EXPECT_EQ(byteSum16({}), 0);
+    EXPECT_EQ(ByteSum16(b), 0x2AD4);
+    EXPECT_EQ(ByteSum16({}), 0);
 }
 
 } // namespace
