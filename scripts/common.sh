@@ -31,7 +31,10 @@ vorn_install_deps() {
 
 vorn_build() {
   if [ ! -f "$VORN_BUILD/build.ninja" ]; then
-    cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    local launcher=()
+    # A developer machine with ccache rebuilds other checkouts of the tree from its cache.
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
   fi
   cmake --build "$VORN_BUILD" --parallel "$(nproc)"
 }

@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 
 #include "catalogue/editions.h"
+#include "platform/codepage.h"
 #include "platform/log_sink.h"
 #include "platform/paths.h"
 #include "platform/prompter.h"
@@ -182,6 +183,10 @@ void AppState::ShowInfo(const std::string& text) const {
 void AppState::ReplaceFeatureObject(std::unique_ptr<TFtnABase> object) {
     CurrentFeatureObject.reset();
     CurrentFeatureObject = std::move(object);
+}
+
+int AppState::SystemAnsiCodePage() const {
+    return codepage::ansiCodePageOfLcid(systemLangId_);
 }
 
 } // namespace vorn

@@ -107,6 +107,11 @@ public:
     const CommandLine& Arguments() const { return commandLine_; }
     /// True when the rows marker file exists (developer rows of the system options page).
     bool RowsMarker() const { return markers_.RowsMarker(); }
+    /// The system's default language id, as read at start-up.
+    int SystemLangId() const { return systemLangId_; }
+    /// The ANSI code page of the system language: keys and values of the control protocol travel in
+    /// it, whatever interface language the user picked.
+    int SystemAnsiCodePage() const;
 
     // --- current printer -------------------------------------------------------------------------
     std::string ListedModel;

@@ -201,11 +201,8 @@ ConnectionTestResult DialogConnectionTest(PrinterLink& link, const PortControls&
     }
 
     // The test always goes through the TSPL object, whatever language the selected printer speaks.
-    const int protocol = link.CurrentProtocol();
-    link.SetCurrentProtocol(ProtocolTspl);
-    result.code = link.OpenPort(*port);
+    result.code = link.OpenPortWith(SdkKind::Tspl, *port);
     link.ClosePort(*port);
-    link.SetCurrentProtocol(protocol);
 
     result.ok = result.code == SdkOk;
     ShowOpenResult(prompter, texts, result.code);

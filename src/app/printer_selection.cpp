@@ -5,8 +5,6 @@
 #include "platform/codepage.h"
 #include "platform/log_sink.h"
 
-#include <charconv>
-
 namespace vorn {
 namespace {
 
@@ -56,13 +54,7 @@ std::optional<UsbFeatureMatch> FeatureUsbIdentityRules::FeatureObjectUsbMatch(st
 }
 
 ProtocolContext MakeProtocolContext(AppState& app) {
-    int codePage = kDefaultAnsiCodePage;
-    const std::string& lcid = app.Texts().CurrentLangId();
-    int id = 0;
-    const auto [end, ec] = std::from_chars(lcid.data(), lcid.data() + lcid.size(), id);
-    if (ec == std::errc() && end == lcid.data() + lcid.size() && !lcid.empty())
-        codePage = codepage::ansiCodePageOfLcid(id);
-    return ProtocolContext{app.Link(), app.prompter(), app.Texts(), codePage};
+    return ProtocolContext{app.Link(), app.prompter(), app.Texts(), app.SystemAnsiCodePage()};
 }
 
 std::string InitialProtocolText() {
@@ -189,25 +181,40 @@ ProtocolQueryResult PrinterSelection::QueryProtocol(ProtocolQueryStage stage) {
     const std::string first = tool ? ",ProtocolType(02_01)" : ",ProtocolType(03_01)";
     const std::string second = tool ? ",ProtocolType(02_02)" : ",ProtocolType(03_02)";
     PrinterLink& link = app_.Link();
-    link.SetCurrentProtocol(1);
+    link.SetCurrentProtocol(ProtocolTspl);
 
     ProtocolQueryResult result;
-    result.firstText = ProtocolName(1) + first;
+    result.firstText = ProtocolName(ProtocolTspl) + first;
 
     // The tool buttons hold the port already. The system options button asks on its own, and the
-    // printer can only answer on an open port, so it opens and closes around the question.
-    bool opened = false;
-    if (!tool)
-        opened = link.OpenPortOrReport();
+    // printer can only answer on an open port, so it opens and closes around the question; the guard
+    // closes through the object that opened, whatever language the answer names.
+    std::optional<PortGuard> port;
+    if (!tool) {
+        port.emplace(link);
+        if (!port->opened()) {
+            link.ReportOpenFailure(port->result());
+            result.ok = false;
+            result.failure = port->result();
+            return result;
+        }
+    }
 
     ProtocolContext ctx = MakeProtocolContext(app_);
     CatalogueProtocolLists lists(app_.Catalogue(), CopiesIfTaken());
-    result.protocol = QueryPrinterProtocol(ctx, lists, app_.CurrentModel);
+    const ProtocolAnswer answer = QueryPrinterProtocol(ctx, lists, app_.CurrentModel);
+    result.asked = answer.asked;
+    if (!answer.ok()) {
+        app_.prompter().error(app_.Texts().textOf("_MSG_Title_Error"),
+                              ErrorTextWithCode(app_.Texts(), answer.FailureKey(), answer.failure));
+        result.ok = false;
+        result.failure = answer.failure;
+        return result;
+    }
+    result.protocol = answer.protocol;
     link.SetCurrentProtocol(result.protocol);
     result.finalText = ProtocolName(result.protocol) + second;
 
-    if (opened)
-        link.ClosePort();
     if (tool && app_.DebugMode)
         app_.ShowInfo("Test:ProtocolType:" + std::to_string(result.protocol));
     return result;

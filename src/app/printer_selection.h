@@ -56,8 +56,8 @@ private:
 };
 
 /// The control-protocol context of the application: its link, prompter and texts, and the ANSI code
-/// page of the current language (`codepage::ansiCodePageOfLcid` of CurrentLangId; 1252 when the
-/// language id is not a number).
+/// page of the system language (the interface language the user picked does not change what the
+/// printer receives).
 ProtocolContext MakeProtocolContext(AppState& app);
 
 /// What `UsbIdentityCheck` found.
@@ -82,7 +82,12 @@ enum class ProtocolQueryStage { ToolButton, SystemOptions };
 
 /// The command-language query of the main window.
 struct ProtocolQueryResult {
+    /// False when the port did not open or the question failed (the message has been shown);
+    /// CurrentProtocol then stays 1 and finalText is empty.
+    bool ok = true;
     int protocol = 1;      ///< the new CurrentProtocol
+    int failure = 0;       ///< the failing result code when !ok
+    bool asked = false;    ///< the printer was asked (a model that runs two languages)
     std::string firstText; ///< "TSPL,ProtocolType(02_01)" (or "(03_01)"), shown before asking
     std::string finalText; ///< ProtocolName(answer) + ",ProtocolType(02_02)" (or "(03_02)")
 };
@@ -134,9 +139,10 @@ public:
 
     /// The command-language query: CurrentProtocol := 1, then QueryPrinterProtocol for CurrentModel
     /// (the asking branches need the port open: the tool buttons hold it; the system options stage
-    /// opens and closes it itself, reporting an open failure). Sets the link's CurrentProtocol and
-    /// returns the texts for `txtProtocolType`. The tool-button stage shows
-    /// "Test:ProtocolType:<number>" in DebugMode.
+    /// opens and closes it itself, reporting an open failure and stopping there). Sets the link's
+    /// CurrentProtocol and returns the texts for `txtProtocolType`. A question that fails is shown
+    /// ("_Err_WriteData" or "_Err_ReadData" with its code) and is no answer. The tool-button stage
+    /// shows "Test:ProtocolType:<number>" in DebugMode.
     ProtocolQueryResult QueryProtocol(ProtocolQueryStage stage);
 
     // --- switches of the current selection -------------------------------------------------------

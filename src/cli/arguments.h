@@ -21,24 +21,6 @@ struct GlobalOptions {
     bool yes = false;
 };
 
-/// Everything after the command name, filled by the parser; each command reads its own members.
-struct CommandArguments {
-    std::string key;                        ///< getval, setval, do: the key without quotes
-    std::string value;                      ///< setval, do
-    bool hasValue = false;                  ///< do: a VALUE was given (it may be empty)
-    std::string arg;                        ///< do --arg
-    std::string wait;                       ///< getval, send: milliseconds as typed
-    bool toEnd = false;                     ///< getval --to-end
-    bool lower = false;                     ///< setval, setkey --text
-    std::string number;                     ///< getkey, setkey
-    std::string length;                     ///< getkey LENGTH, setkey --length
-    std::string access;                     ///< getkey, setkey
-    std::string byteValue, wordValue, text; ///< setkey --byte / --word / --text
-    std::string hex, sendText, file, read;  ///< send
-    std::string out;                        ///< params read --out
-    std::string blockFile;                  ///< params write FILE
-};
-
 /// Longest fixed wait a command accepts, so no typed number can make a command hang.
 inline constexpr std::uint32_t kMaxWaitMs = 60000;
 

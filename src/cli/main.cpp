@@ -4,7 +4,7 @@
 #include "cli/cli_prompter.h"
 #include "cli/cli_result.h"
 #include "cli/cli_session.h"
-#include "cli/commands.h"
+#include "cli/command_registry.h"
 #include "device/port_string.h"
 #include "platform/log_sink.h"
 
@@ -12,14 +12,13 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using vorn::cli::Command;
-using vorn::cli::CommandArguments;
 using vorn::cli::Failure;
 using vorn::cli::GlobalOptions;
 
@@ -38,11 +37,6 @@ Examples:
   vornctl factory-reset --yes
 
 Run "vornctl COMMAND --help" for the options of a command.)";
-
-struct Subcommand {
-    CLI::App* app;
-    Command command;
-};
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
     app.add_option("--files-dir", options.filesDir,
@@ -70,100 +64,49 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                  "Answer OK to confirmation questions (without it they are refused: exit 1)");
 }
 
-CLI::App* Sub(CLI::App& parent, std::vector<Subcommand>& all, const char* name, const char* help,
-              Command command) {
-    CLI::App* sub = parent.add_subcommand(name, help);
-    all.push_back({sub, command});
-    return sub;
+/// A parsed command of the registry and the parser's node for it.
+struct ParsedCommand {
+    CLI::App* app;
+    const vorn::cli::CommandSpec* spec;
+};
+
+void AddOption(CLI::App& sub, const vorn::cli::OptionSpec& option) {
+    CLI::Option* added = nullptr;
+    if (auto* const* text = std::get_if<std::string*>(&option.target)) {
+        added = sub.add_option(option.name, **text, option.help);
+    } else if (auto* const* flag = std::get_if<bool*>(&option.target)) {
+        added = sub.add_flag(option.name, **flag, option.help);
+    } else {
+        added = sub.add_option(option.name, *std::get<std::vector<std::string>*>(option.target), option.help);
+    }
+    if (!option.typeName.empty())
+        added->type_name(option.typeName);
+    if (option.required)
+        added->required();
+    if (option.given != nullptr) {
+        bool* given = option.given;
+        added->each([given](const std::string&) { *given = true; });
+    }
 }
 
-void AddKeyExchangeOptions(CLI::App& sub, CommandArguments& args) {
-    sub.add_option("NUMBER", args.number, "Key number, decimal or 0x-hexadecimal (0..0xFFFF)")->required();
-    sub.add_option("--access", args.access, "Access byte (default 1; 0 is factory access)")->type_name("B");
-}
-
-std::vector<Subcommand> AddCommands(CLI::App& app, CommandArguments& args) {
-    std::vector<Subcommand> all;
-    Sub(app, all, "printers",
-        "List the printer list: {\"printers\":[{model,port_kind,port,notes,variant}...]}", Command::Printers);
-    Sub(app, all, "ports",
-        "List serial and parallel ports and USB devices: {\"serial\",\"parallel\",\"usb\"}", Command::Ports);
-    Sub(app, all, "protocol",
-        "Ask the printer's command language as the main window does: {\"number\",\"name\"}",
-        Command::Protocol);
-    Sub(app, all, "info",
-        "Production date, printed length and firmware version as the information window shows them "
-        "(null for a row the window hides)",
-        Command::Info);
-    Sub(app, all, "status", "The printer's status conditions: {\"conditions\":[{\"key\",\"text\"}...]}",
-        Command::Status);
-
-    CLI::App* getval =
-        Sub(app, all, "getval", "Read a key of the control protocol: {\"reply\":...}", Command::Getval);
-    getval->add_option("KEY", args.key, "The key, without quotes (ppl, serial_no, ...)")->required();
-    getval->add_option("--wait", args.wait, "Milliseconds to wait before the reply is read (default 100)")
-        ->type_name("MS");
-    getval->add_flag("--to-end", args.toEnd, "Read until the printer stops sending (longer replies)");
-
-    CLI::App* setval =
-        Sub(app, all, "setval", "Set a key of the control protocol: {\"ok\":true}", Command::Setval);
-    setval->add_option("KEY", args.key, "The key, without quotes")->required();
-    setval->add_option("VALUE", args.value, "The value, without quotes")->required();
-    setval->add_flag("--lower", args.lower, "Send the value in lower case");
-
-    CLI::App* doCommand =
-        Sub(app, all, "do", "Run a do command of the control protocol: {\"ok\":true}", Command::Do);
-    doCommand->add_option("KEY", args.key, "The command key, without quotes (calibrate_sensor, ...)")
-        ->required();
-    doCommand->add_option("VALUE", args.value, "A value, without quotes")->each([&args](const std::string&) {
-        args.hasValue = true;
-    });
-    doCommand->add_option("--arg", args.arg, "An argument key between KEY and VALUE, without quotes")
-        ->type_name("ARG");
-
-    CLI::App* getkey =
-        Sub(app, all, "getkey", "Read a numbered key: {\"reply_hex\":\"01 02 \"}", Command::Getkey);
-    AddKeyExchangeOptions(*getkey, args);
-    getkey->add_option("LENGTH", args.length, "Number of value bytes (1..255)")->required();
-
-    CLI::App* setkey = Sub(app, all, "setkey", "Set a numbered key: {\"ok\":true}", Command::Setkey);
-    AddKeyExchangeOptions(*setkey, args);
-    setkey->add_option("--byte", args.byteValue, "A one-byte value")->type_name("V");
-    setkey->add_option("--word", args.wordValue, "A two-byte value (sent low byte first)")->type_name("V");
-    setkey->add_option("--text", args.text, "A text value (with --length)")->type_name("T");
-    setkey->add_option("--length", args.length, "Bytes the text is cut or zero-padded to (1..255)")
-        ->type_name("N");
-    setkey->add_flag("--lower", args.lower, "Send the text in lower case");
-
-    CLI::App* send =
-        Sub(app, all, "send", "Send bytes and read the answer: {\"received_hex\":...}", Command::Send);
-    send->add_option("--hex", args.hex, "Bytes as hexadecimal command text (\"1B 40 0D 0A\")")
-        ->type_name("TEXT");
-    send->add_option("--text", args.sendText, "Text, sent in the ANSI code page of the language")
-        ->type_name("TEXT");
-    send->add_option("--file", args.file, "A file sent as it is (at most 1 MiB)")->type_name("PATH");
-    send->add_option("--read", args.read, "Read up to N bytes of answer (1..256)")->type_name("N");
-    send->add_option("--wait", args.wait, "Milliseconds to wait before reading (default 1000)")
-        ->type_name("MS");
-
-    CLI::App* params = app.add_subcommand("params", "Read or write the 256-byte parameter block");
-    params->require_subcommand(1);
-    CLI::App* read =
-        Sub(*params, all, "read", "Read the block: {\"block_hex\":\"78 ...\"}", Command::ParamsRead);
-    read->add_option("--out", args.out, "Also store the 256 bytes in FILE")->type_name("FILE");
-    CLI::App* write = Sub(*params, all, "write",
-                          "Write a block from FILE (256 bytes, or the hexadecimal text params read prints); "
-                          "the sum is recomputed",
-                          Command::ParamsWrite);
-    write->add_option("FILE", args.blockFile, "The block file")->required();
-
-    Sub(app, all, "config-page", "Print the configuration page (as the main window's button)",
-        Command::ConfigPage);
-    Sub(app, all, "learn", "Run label learning (as the main window's button)", Command::Learn);
-    Sub(app, all, "front-learn", "Run front sensor learning; may ask a question (--yes)",
-        Command::FrontLearn);
-    Sub(app, all, "head-test", "Print the print-head test", Command::HeadTest);
-    Sub(app, all, "factory-reset", "Restore the factory settings; asks first (--yes)", Command::FactoryReset);
+/// The parser's tree of commands, built from the registry.
+std::vector<ParsedCommand> AddCommands(CLI::App& app, const vorn::cli::CommandRegistry& registry) {
+    std::map<std::string, CLI::App*> groups;
+    for (const auto& group : registry.Groups()) {
+        CLI::App* node = app.add_subcommand(group.word, group.help);
+        node->require_subcommand(1);
+        groups[group.word] = node;
+    }
+    std::vector<ParsedCommand> all;
+    for (const auto& command : registry.Commands()) {
+        CLI::App* parent = &app;
+        if (command.words.size() > 1)
+            parent = groups.at(command.words.front());
+        CLI::App* sub = parent->add_subcommand(command.words.back(), command.help);
+        for (const auto& option : command.options)
+            AddOption(*sub, option);
+        all.push_back({sub, &command});
+    }
     return all;
 }
 
@@ -207,7 +150,8 @@ int main(int argc, char** argv) {
     });
 
     GlobalOptions options;
-    CommandArguments args;
+    vorn::cli::CommandRegistry registry;
+    vorn::cli::RegisterAllCommands(registry);
     CLI::App app{"vornctl: the tools of Vorn Utility for scripts and service work"};
     app.set_version_flag("--version", std::string("vornctl ") + VORN_VERSION);
     // Global options may stand before or after the command: a command passes the options it does not
@@ -217,7 +161,7 @@ int main(int argc, char** argv) {
     // missing command, and a run without any command is caught below.
     app.require_subcommand(0, 1);
     AddGlobalOptions(app, options);
-    const std::vector<Subcommand> commands = AddCommands(app, args);
+    const std::vector<ParsedCommand> commands = AddCommands(app, registry);
     app.footer(kFooter);
 
     try {
@@ -236,14 +180,14 @@ int main(int argc, char** argv) {
     if (auto failure = CheckGlobalOptions(options))
         return Usage(*failure, options.json);
 
-    std::optional<Command> command;
+    const vorn::cli::CommandSpec* command = nullptr;
     for (const auto& sub : commands)
         if (sub.app->parsed())
-            command = sub.command;
-    if (!command)
+            command = sub.spec;
+    if (command == nullptr)
         return Usage(vorn::cli::UsageFailure("no command given"), options.json);
 
     vorn::cli::CliPrompter prompter;
     vorn::cli::CliSession session(options, prompter);
-    return vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command, args), options.json);
+    return vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command), options.json);
 }

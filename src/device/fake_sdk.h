@@ -18,6 +18,8 @@ namespace vorn {
 struct FakeRead {
     std::vector<std::uint8_t> bytes;
     int result = SdkOk;
+    /// Already on the line before the next write (a late reply): DiscardInput drops it.
+    bool stale = false;
 };
 
 class FakePrinterSdk : public TsplSdk {
@@ -30,7 +32,7 @@ public:
     /// Scripted results; an empty queue answers 0 (or 5 when `stillOpenWhenOpen` and the port is open).
     std::deque<int> createResults, openResults, closeResults, writeResults;
     /// Replies of ReadData / ReadDataEOF; a reply longer than the capacity is split, the rest stays
-    /// queued. An empty queue answers 0 bytes with `emptyReadResult`.
+    /// queued as already arrived (stale). An empty queue answers 0 bytes with `emptyReadResult`.
     std::deque<FakeRead> reads;
     int emptyReadResult = SdkOk;
     /// Behave like a real SDK: PortOpen on an open port answers 5 and leaves it open.
@@ -52,9 +54,15 @@ public:
     }
     /// Objects created and not destroyed.
     int liveObjects() const { return static_cast<int>(objects_.size()); }
+    /// DiscardInput calls (kept out of `calls`, which tests compare whole).
+    int discards = 0;
     /// Scripts a reply from text.
     void queueRead(std::string_view text, int result = SdkOk) {
         reads.push_back(FakeRead{std::vector<std::uint8_t>(text.begin(), text.end()), result});
+    }
+    /// Scripts a late reply: bytes already waiting when the next write happens.
+    void queueStale(std::string_view text) {
+        reads.push_back(FakeRead{std::vector<std::uint8_t>(text.begin(), text.end()), SdkOk, true});
     }
 
     int PrinterCreator(SdkHandle* handle, std::string_view model) override {
@@ -112,6 +120,19 @@ public:
         calls.push_back("ReadDataEOF:" + std::to_string(capacity));
         return answerRead(handle, buffer, capacity, count);
     }
+    int DiscardInput(SdkHandle handle, std::uint32_t* dropped) override {
+        ++discards;
+        std::uint32_t total = 0;
+        if (find(handle) != nullptr) {
+            while (!reads.empty() && reads.front().stale) {
+                total += static_cast<std::uint32_t>(reads.front().bytes.size());
+                reads.pop_front();
+            }
+        }
+        if (dropped != nullptr)
+            *dropped = total;
+        return SdkOk;
+    }
     int TSPL_GetSN(SdkHandle handle, std::array<std::uint8_t, 32>& buffer) override {
         calls.push_back("TSPL_GetSN");
         buffer.fill(0);
@@ -160,10 +181,13 @@ private:
         std::copy_n(next.bytes.begin(), n, buffer);
         *count = n;
         int result = next.result;
-        if (n < next.bytes.size())
+        if (n < next.bytes.size()) {
+            // The rest of the reply has arrived too: a later read takes it, a write drops it.
             next.bytes.erase(next.bytes.begin(), next.bytes.begin() + n);
-        else
+            next.stale = true;
+        } else {
             reads.pop_front();
+        }
         return result;
     }
 

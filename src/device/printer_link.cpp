@@ -96,14 +96,20 @@ int PrinterLink::CreateEscPrinterObject(std::string_view model) {
     return CreatePrinterObjectFor(SdkKind::Esc, model);
 }
 
+void PrinterLink::forgetPortOf(SdkKind kind) {
+    if (openKind_ == kind)
+        openKind_.reset();
+    if (kind == SdkKind::Tspl)
+        comPortOpen_ = false;
+}
+
 int PrinterLink::CreatePrinterObjectFor(SdkKind kind, std::string_view model) {
     Slot& s = slot(kind);
     // Selecting a printer creates the object again without a destroy in between; release the old
     // one so its port and USB claim do not leak.
     if (s.handle != nullptr) {
         sdks_.of(kind).PrinterDestroy(&s.handle);
-        if (kind == SdkKind::Tspl)
-            comPortOpen_ = false;
+        forgetPortOf(kind);
     }
     s.handle = nullptr;
     s.releasedModel.reset();
@@ -127,13 +133,23 @@ int PrinterLink::DestroyPrinterObjectFor(SdkKind kind) {
     int result = sdks_.of(kind).PrinterDestroy(&s.handle);
     // Whatever the SDK answered, the object is gone for us: never hand a destroyed handle out again.
     s.handle = nullptr;
-    if (kind == SdkKind::Tspl)
-        comPortOpen_ = false;
+    forgetPortOf(kind);
     return record(result);
 }
 
 int PrinterLink::OpenPort(std::string_view portString) {
-    const SdkKind kind = CurrentSdkKind();
+    return OpenPortWith(CurrentSdkKind(), portString);
+}
+
+int PrinterLink::OpenPortWith(SdkKind kind, std::string_view portString) {
+    if (openKind_ && *openKind_ != kind) {
+        // The language changed while the port was open (a tool asks the printer's language and then
+        // talks in it). The device stays with the object that opened it: a second open would find
+        // a serial, parallel or USB port busy, or make a second TCP connection nothing closes.
+        if (portString == openPortString_)
+            return record(SdkOk);
+        ClosePort();
+    }
     const bool tspl = kind == SdkKind::Tspl;
     const bool serial = IsSerialPortString(portString);
     if (tspl && serial && comPortOpen_)
@@ -153,11 +169,15 @@ int PrinterLink::OpenPort(std::string_view portString) {
     PrinterSdk& sdk = sdks_.of(kind);
     int result = sdk.PortOpen(s.handle, portString);
     if (tspl && result == SdkStillOpen) {
-        ClosePort();
+        closeWith(kind);
         result = sdk.PortOpen(s.handle, portString);
     }
     if (tspl && serial)
         comPortOpen_ = result == SdkOk;
+    if (OpenSucceeded(result)) {
+        openKind_ = kind;
+        openPortString_ = std::string(portString);
+    }
     return record(result);
 }
 
@@ -169,15 +189,19 @@ int PrinterLink::closeWith(SdkKind kind) {
 }
 
 int PrinterLink::ClosePort() {
-    const SdkKind kind = CurrentSdkKind();
+    const SdkKind kind = ioKind(CurrentSdkKind());
+    const std::string& portString = openKind_ ? openPortString_ : currentPortString_;
+    const bool serial = IsSerialPortString(portString);
     int result = closeWith(kind);
-    if (kind == SdkKind::Tspl && IsSerialPortString(currentPortString_))
+    if (kind == SdkKind::Tspl && serial)
         comPortOpen_ = false;
+    openKind_.reset();
     return result;
 }
 
 int PrinterLink::ClosePort(std::string_view portString) {
-    int result = closeWith(SdkKind::Tspl);
+    int result = closeWith(ioKind(SdkKind::Tspl));
+    openKind_.reset();
     if (IsSerialPortString(portString))
         comPortOpen_ = false;
     return result;
@@ -192,10 +216,15 @@ int PrinterLink::WritePort(std::span<const std::uint8_t> data) {
 }
 
 int PrinterLink::WritePortWith(SdkKind kind, std::span<const std::uint8_t> data) {
+    kind = ioKind(kind);
     Slot& s = slot(kind);
     if (s.handle == nullptr)
         return record(SdkNoPrinterObject);
-    return record(sdks_.of(kind).WriteData(s.handle, data.data(), static_cast<std::uint32_t>(data.size())));
+    PrinterSdk& sdk = sdks_.of(kind);
+    // Whatever is still waiting on the line came too late for the question it answered; read after
+    // this write it would pass for the answer to the next one.
+    sdk.DiscardInput(s.handle, nullptr);
+    return record(sdk.WriteData(s.handle, data.data(), static_cast<std::uint32_t>(data.size())));
 }
 
 int PrinterLink::ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count) {
@@ -205,6 +234,7 @@ int PrinterLink::ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint3
 int PrinterLink::ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length,
                               std::uint32_t& count) {
     count = 0;
+    kind = ioKind(kind);
     Slot& s = slot(kind);
     if (s.handle == nullptr)
         return record(SdkNoPrinterObject);
@@ -214,10 +244,22 @@ int PrinterLink::ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t 
     return record(result);
 }
 
+int PrinterLink::ReadPortKnownLength(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count,
+                                     std::uint32_t& extra) {
+    extra = 0;
+    const int result = ReadPort(buffer, length, count);
+    if (result != SdkOk)
+        return result;
+    const SdkKind kind = ioKind(CurrentSdkKind());
+    if (SdkHandle handle = slot(kind).handle)
+        sdks_.of(kind).DiscardInput(handle, &extra);
+    return result;
+}
+
 int PrinterLink::ReadPortToEnd(std::uint8_t* buffer, int a, std::uint32_t length, std::uint8_t b,
                                std::uint8_t c, std::uint32_t& count) {
     count = 0;
-    const SdkKind kind = CurrentSdkKind();
+    const SdkKind kind = ioKind(CurrentSdkKind());
     Slot& s = slot(kind);
     if (s.handle == nullptr)
         return record(SdkNoPrinterObject);
@@ -230,7 +272,8 @@ int PrinterLink::ReadPortToEnd(std::uint8_t* buffer, int a, std::uint32_t length
 int PrinterLink::ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count, int attempts,
                                int intervalMs) {
     count = 0;
-    Slot& s = slot(SdkKind::Tspl);
+    const SdkKind kind = ioKind(SdkKind::Tspl);
+    Slot& s = slot(kind);
     if (s.handle == nullptr)
         return record(SdkNoPrinterObject);
     if (buffer == nullptr && length > 0)
@@ -240,7 +283,7 @@ int PrinterLink::ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::
     int result = SdkOk;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::uint32_t received = 0;
-        result = sdks_.tspl.ReadData(s.handle, scratch.data(), length, &received);
+        result = sdks_.of(kind).ReadData(s.handle, scratch.data(), length, &received);
         // Trust no count beyond what the buffer still has room for.
         std::uint32_t take = std::min(received, length - total);
         std::copy_n(scratch.begin(), take, buffer + total);
@@ -258,7 +301,7 @@ std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int
     return texts.textOf(key) + ":" + std::to_string(code) + " (" + ResultCodeText(code) + ")";
 }
 
-void PrinterLink::reportOpenFailure(int code) {
+void PrinterLink::ReportOpenFailure(int code) {
     prompter_.error(texts_.textOf("_MSG_Title_Error"), ErrorTextWithCode(texts_, "_Err_OpenPort", code));
 }
 
@@ -266,7 +309,7 @@ bool PrinterLink::OpenPortOrReport() {
     int result = OpenPort(currentPortString_);
     if (result == SdkOk || result == SdkStillOpen)
         return true;
-    reportOpenFailure(result);
+    ReportOpenFailure(result);
     return false;
 }
 
@@ -289,7 +332,7 @@ bool PrinterLink::HoldPort() {
     // Held even on failure, so that the window's UnholdPort at the end still runs its close.
     portHeld_ = true;
     if (result != SdkOk) {
-        reportOpenFailure(result);
+        ReportOpenFailure(result);
         return false;
     }
     return true;
@@ -332,6 +375,23 @@ std::string PrinterLink::ReadUsbIdentity() {
         if (b != 0)
             text.push_back(static_cast<char>(b));
     return text;
+}
+
+PortGuard::PortGuard(PrinterLink& link, std::optional<SdkKind> kind) : link_(link) {
+    const bool wasOpen = link.OpenSdkKind().has_value() || link.PortHeld();
+    result_ = link.OpenPortWith(kind.value_or(link.CurrentSdkKind()), link.CurrentPortString());
+    owner_ = !wasOpen && OpenSucceeded(result_);
+}
+
+PortGuard::~PortGuard() {
+    close();
+}
+
+void PortGuard::close() {
+    if (!owner_)
+        return;
+    owner_ = false;
+    link_.ClosePort();
 }
 
 } // namespace vorn

@@ -5,8 +5,8 @@
 // download worker runs while its window waits).
 
 #include "device/sdk.h"
-#include "platform/command_language.h"
 #include "platform/clock.h"
+#include "platform/command_language.h"
 #include "platform/prompter.h"
 #include "platform/text_source.h"
 
@@ -33,6 +33,16 @@ std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int
 /// such as "/dev/ttyUSB0,BAUDRATE_9600" hold no "COM", so the text test alone is not enough).
 bool IsSerialPortString(std::string_view portString);
 
+/// True for the open results that count as open: 0, and 5 (still open).
+constexpr bool OpenSucceeded(int code) {
+    return code == SdkOk || code == SdkStillOpen;
+}
+
+/// The link holds at most one open port, and that port belongs to the one SDK object that opened it:
+/// writes, reads and the close go through that object until the port is closed, whatever the current
+/// command language becomes in between (a tool asks the language with the port open and then talks
+/// in the answer's language). Before every write the link drops input that is still pending, so a
+/// late reply to an earlier question is never read as the answer to the next one.
 class PrinterLink {
 public:
     PrinterLink(const SdkSet& sdks, Clock& clock, Prompter& prompter, const TextSource& texts);
@@ -63,35 +73,49 @@ public:
     /// Opens the port through the SDK of CurrentProtocol. TSPL path: a serial port already opened
     /// through the TSPL object gives 0 without an SDK call; a result of 5 closes and opens once
     /// more. -6 when the object is missing. After ReleasePort the object is created again here
-    /// with the model it had.
+    /// with the model it had. When the same port is already open through another SDK object, it
+    /// stays there and the answer is 0 (a second open of one device finds it busy, or over TCP
+    /// makes a second connection); another port open elsewhere is closed first.
     int OpenPort(std::string_view portString);
-    /// PortClose of the current object; clears ComPortOpen when CurrentPortString is serial (TSPL).
+    /// As OpenPort, through the object of `kind` whatever the current language.
+    int OpenPortWith(SdkKind kind, std::string_view portString);
+    /// Closes the open port through the object that opened it (the current object when none is
+    /// open); clears ComPortOpen when that was the TSPL object on a serial port.
     int ClosePort();
-    /// TSPL object only: PortClose, then clears ComPortOpen when `portString` is serial.
+    /// As ClosePort(); clears ComPortOpen when `portString` is serial.
     int ClosePort(std::string_view portString);
 
-    /// WriteData of the current object.
+    /// WriteData of the object that holds the open port (the current object when none is open),
+    /// after dropping input still pending on it.
     int WritePort(const std::uint8_t* data, std::uint32_t length);
     int WritePort(std::span<const std::uint8_t> data);
-    /// ReadData of the current object; `count` gets the bytes that arrived (with a failure such as a
-    /// disconnect: the bytes that came before it).
+    /// ReadData of the object that holds the open port; `count` gets the bytes that arrived (with a
+    /// failure such as a disconnect: the bytes that came before it; the result is then the failure).
     int ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count);
-    /// ReadDataEOF of the current object (arguments as the SDK's, after the handle).
+    /// A reply of known length: ReadData of `length` bytes (it returns as soon as they are there), then
+    /// one look, without waiting, for bytes beyond them: `extra` gets how many more had arrived (they
+    /// are dropped). A reply longer than the answer asked for is not that answer.
+    int ReadPortKnownLength(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count,
+                            std::uint32_t& extra);
+    /// ReadDataEOF of the object that holds the open port (arguments as the SDK's, after the handle).
     int ReadPortToEnd(std::uint8_t* buffer, int a, std::uint32_t length, std::uint8_t b, std::uint8_t c,
                       std::uint32_t& count);
-    /// Write and read through a fixed SDK, whatever the current language.
+    /// Write and read through the object of `kind` when no port is open; an open port is always
+    /// used through the object that holds it.
     int WritePortWith(SdkKind kind, std::span<const std::uint8_t> data);
     int ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count);
 
-    /// TSPL object: up to `attempts` ReadData calls gathering into `buffer` (never past `length`),
-    /// stopping when it is full, sleeping `intervalMs` between attempts. `count` gets the total;
-    /// returns the result of the last ReadData.
+    /// The TSPL object (or the one holding the open port): up to `attempts` ReadData calls gathering
+    /// into `buffer` (never past `length`), stopping when it is full, sleeping `intervalMs` between
+    /// attempts. `count` gets the total; returns the result of the last ReadData.
     int ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count, int attempts,
                       int intervalMs);
 
     /// Opens CurrentPortString; true on 0 or 5. Otherwise shows "_Err_OpenPort:<code> (<meaning>)"
     /// under "_MSG_Title_Error" and gives false.
     bool OpenPortOrReport();
+    /// The error box of a port that did not open: "_Err_OpenPort:<code> (<meaning>)".
+    void ReportOpenFailure(int code);
     /// ClosePort() then DestroyPrinterObject(). The next OpenPort creates the object again.
     int ReleasePort();
     /// True at once when the port is held; else opens CurrentPortString, reporting a failure as
@@ -118,6 +142,8 @@ public:
     bool ComPortOpen() const { return comPortOpen_; }
     /// True between HoldPort and UnholdPort.
     bool PortHeld() const { return portHeld_; }
+    /// The SDK object that holds the open port; nullopt when no port is open through the link.
+    std::optional<SdkKind> OpenSdkKind() const { return openKind_; }
 
     int CurrentProtocol() const { return currentProtocol_; }
     void SetCurrentProtocol(int protocol) { currentProtocol_ = protocol; }
@@ -141,7 +167,10 @@ private:
     const Slot& slot(SdkKind kind) const;
     int record(int code);
     int closeWith(SdkKind kind);
-    void reportOpenFailure(int code);
+    /// The object reads and writes go through: the holder of the open port, else `fallback`.
+    SdkKind ioKind(SdkKind fallback) const { return openKind_.value_or(fallback); }
+    /// Forgets the open port when `kind`'s object is destroyed (destroying closes its port).
+    void forgetPortOf(SdkKind kind);
 
     SdkSet sdks_;
     Clock& clock_;
@@ -154,6 +183,36 @@ private:
     int lastResult_ = -1;
     bool comPortOpen_ = false;
     bool portHeld_ = false;
+    std::optional<SdkKind> openKind_;
+    std::string openPortString_;
+};
+
+/// Holds the port of the current printer open for one exchange: opens CurrentPortString through one
+/// SDK object and closes it through the same object when the guard ends, on every path. A guard that
+/// found the port already open (an outer guard or a held port owns it) leaves the close to that owner.
+///
+///     PortGuard port(link);               // the SDK of the current language
+///     if (!port.opened()) { link.ReportOpenFailure(port.result()); return; }
+///     ... exchanges ...
+class PortGuard {
+public:
+    /// Opens through the SDK of the current language, or through `kind` when given.
+    explicit PortGuard(PrinterLink& link, std::optional<SdkKind> kind = std::nullopt);
+    ~PortGuard();
+    PortGuard(const PortGuard&) = delete;
+    PortGuard& operator=(const PortGuard&) = delete;
+
+    /// True when the open gave 0 or 5.
+    bool opened() const { return OpenSucceeded(result_); }
+    /// The open's result code.
+    int result() const { return result_; }
+    /// Closes now when this guard opened the port; the destructor then does nothing.
+    void close();
+
+private:
+    PrinterLink& link_;
+    int result_;
+    bool owner_ = false;
 };
 
 } // namespace vorn

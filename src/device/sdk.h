@@ -77,6 +77,15 @@ public:
     /// `flagB` are accepted for the calling convention and have no effect.
     virtual int ReadDataEOF(SdkHandle handle, std::uint8_t* buffer, int zero, std::uint32_t capacity,
                             std::uint8_t flagA, std::uint8_t flagB, std::uint32_t* count) = 0;
+    /// Drops input that has already arrived on the open port, without waiting for more (bounded: a
+    /// device that never stops sending cannot hold the call); `dropped` (may be null) gets the count.
+    /// 0, also when nothing was pending or no port is open. The link calls it before every write.
+    virtual int DiscardInput(SdkHandle handle, std::uint32_t* dropped) {
+        (void)handle;
+        if (dropped != nullptr)
+            *dropped = 0;
+        return 0;
+    }
 };
 
 /// The TSPL SDK: the transport plus the serial number and the USB identity.

@@ -179,6 +179,30 @@ int TransportSdk::ReadDataEOF(SdkHandle handle, std::uint8_t* buffer, int, std::
     return read(handle, buffer, capacity, count, timeouts_.eofQuietGapMs);
 }
 
+int TransportSdk::DiscardInput(SdkHandle handle, std::uint32_t* dropped) {
+    if (dropped != nullptr)
+        *dropped = 0;
+    Object* o = find(handle);
+    if (o == nullptr || !o->port)
+        return SdkOk;
+    // What a printer has sent by now fits many times in this; a device that keeps talking is left to
+    // the next read rather than holding up the write.
+    constexpr std::size_t kMaxDiscardBytes = 64 * 1024;
+    std::uint8_t scratch[4096];
+    std::size_t total = 0;
+    while (total < kMaxDiscardBytes) {
+        std::size_t got = 0;
+        if (o->port->readSome(scratch, sizeof scratch, 0, got) != SdkOk || got == 0)
+            break;
+        total += got;
+    }
+    if (total > 0)
+        logMessage(LogLevel::Info, "device", "dropped " + std::to_string(total) + " bytes nobody read");
+    if (dropped != nullptr)
+        *dropped = static_cast<std::uint32_t>(total);
+    return SdkOk;
+}
+
 int TransportSdk::TSPL_GetSN(SdkHandle handle, std::array<std::uint8_t, 32>& buffer) {
     buffer.fill(0);
     Object* o = find(handle);

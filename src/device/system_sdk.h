@@ -31,6 +31,7 @@ public:
                  std::uint32_t* count) override;
     int ReadDataEOF(SdkHandle handle, std::uint8_t* buffer, int zero, std::uint32_t capacity,
                     std::uint8_t flagA, std::uint8_t flagB, std::uint32_t* count) override;
+    int DiscardInput(SdkHandle handle, std::uint32_t* dropped) override;
     /// Sends the key-value query of "serial_no" and reads the answer (waiting up to 1 s for it).
     int TSPL_GetSN(SdkHandle handle, std::array<std::uint8_t, 32>& buffer) override;
     /// The identity of the USB printer this SDK has open, else of the first attached USB printer.

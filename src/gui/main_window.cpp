@@ -710,7 +710,9 @@ void T_frmMain_Label::ApplyToolLanguage() {
 }
 
 void T_frmMain_Label::btnGetProtocolTypeClick() {
-    showProtocolText(selection_.QueryProtocol(ProtocolQueryStage::SystemOptions).finalText);
+    const ProtocolQueryResult query = selection_.QueryProtocol(ProtocolQueryStage::SystemOptions);
+    // A port that did not open or a question that failed has been reported; no answer is shown.
+    showProtocolText(query.ok ? query.finalText : query.firstText);
 }
 
 void T_frmMain_Label::btnMoreClick() {

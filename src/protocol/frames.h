@@ -35,8 +35,13 @@ inline constexpr std::uint8_t kAccessNormal = 1;
 /// differently from one machine to the next.
 std::string LowerAscii(std::string_view text);
 
-/// `text` in code page `codePage`; nullopt when the code page is unknown.
+/// `text` in code page `codePage`; nullopt when the code page is unknown or lacks a character of the
+/// text (a "?" in its place would reach the printer as a different value).
 std::optional<std::string> ToCodePage(std::string_view text, int codePage);
+
+/// Why `text` cannot travel in code page `codePage` (the characters it lacks, or an unknown code
+/// page), or nullopt when it can. For the message shown before anything is sent.
+std::optional<std::string> CodePageProblem(std::string_view text, int codePage);
 
 /// prefix "getval " key CR LF; an empty key gives an empty frame.
 std::optional<Frame> BuildGetvalFrame(std::string_view key, int codePage);

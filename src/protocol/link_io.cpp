@@ -9,7 +9,7 @@ namespace vorn {
 int WriteFrame(ProtocolContext& ctx, const std::optional<Frame>& frame) {
     if (!frame) {
         logMessage(LogLevel::Error, "protocol",
-                   "frame not sent: code page " + std::to_string(ctx.codePage) + " is not known");
+                   "frame not sent: its text does not fit code page " + std::to_string(ctx.codePage));
         ctx.link.SetLastResult(SdkBadArgument);
         return SdkBadArgument;
     }
@@ -17,16 +17,7 @@ int WriteFrame(ProtocolContext& ctx, const std::optional<Frame>& frame) {
 }
 
 int OpenTsplPort(PrinterLink& link) {
-    const int protocol = link.CurrentProtocol();
-    if (link.CurrentSdkKind() == SdkKind::Tspl) {
-        return link.OpenPort(link.CurrentPortString());
-    }
-    // The link opens through the SDK of the current language; borrow the TSPL language for the open
-    // only, so the TSPL path's serial-port bookkeeping and its retry on 5 apply.
-    link.SetCurrentProtocol(ProtocolTspl);
-    const int result = link.OpenPort(link.CurrentPortString());
-    link.SetCurrentProtocol(protocol);
-    return result;
+    return link.OpenPortWith(SdkKind::Tspl, link.CurrentPortString());
 }
 
 void CloseTsplPort(PrinterLink& link) {

@@ -18,12 +18,8 @@ int WriteFrame(ProtocolContext& ctx, const std::optional<Frame>& frame);
 /// Opens CurrentPortString through the TSPL object, whatever CurrentProtocol says (the parameter block
 /// and version commands go through that object on every printer). Result as PrinterLink::OpenPort.
 int OpenTsplPort(PrinterLink& link);
-/// Closes the port of the TSPL object.
+/// Closes the port opened by OpenTsplPort (through the object that holds it).
 void CloseTsplPort(PrinterLink& link);
-/// True for the open results that count as open: 0, and 5 (still open).
-constexpr bool OpenSucceeded(int code) {
-    return code == SdkOk || code == SdkStillOpen;
-}
 
 /// The error box of a failed TSPL open in the block and version exchanges: the code first, a colon,
 /// the "_Err_OpenPort" text and what the code means.

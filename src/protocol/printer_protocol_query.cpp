@@ -1,7 +1,9 @@
 #include "protocol/printer_protocol_query.h"
 
 #include "protocol/fixed_commands.h"
+#include "protocol/frames.h"
 #include "protocol/key_table.h"
+#include "protocol/link_io.h"
 #include "protocol/text_exchange.h"
 
 #include <array>
@@ -24,7 +26,9 @@ std::string UpperAscii(std::string text) {
 
 } // namespace
 
-int QueryPrinterProtocol(ProtocolContext& ctx, const PrinterProtocolLists& lists, std::string_view model) {
+ProtocolAnswer QueryPrinterProtocol(ProtocolContext& ctx, const PrinterProtocolLists& lists,
+                                    std::string_view model) {
+    ProtocolAnswer answer;
     if (!lists.InParameterSetList("HaveTwoProtocol", model)) {
         static constexpr std::array<std::pair<std::string_view, int>, 4> kLists{{
             {"CPCL", ProtocolCpcl},
@@ -32,36 +36,50 @@ int QueryPrinterProtocol(ProtocolContext& ctx, const PrinterProtocolLists& lists
             {"ESC", ProtocolEsc},
             {"ZPL", ProtocolZpl},
         }};
+        answer.protocol = ProtocolTspl;
         for (const auto& [name, protocol] : kLists) {
             if (lists.InProtocolList(name, model)) {
-                return protocol;
+                answer.protocol = protocol;
+                break;
             }
         }
-        return ProtocolTspl;
+        return answer;
     }
 
-    if (lists.InParameterSetList("GDS", model)) {
-        const std::string reply = UpperAscii(QueryGetval(ctx, KeyText(TextKey::Ppl)));
-        if (reply == "TSC") {
-            return ProtocolTspl;
-        }
-        if (reply == "EPL") {
-            return ProtocolEpl;
-        }
-        return ProtocolZpl;
-    }
-
+    answer.asked = true;
     PrinterLink& link = ctx.link;
-    if (link.WritePortWith(SdkKind::Tspl, kLanguageQuery) != SdkOk) {
-        return ProtocolEsc;
+    if (lists.InParameterSetList("GDS", model)) {
+        const auto frame = BuildGetvalFrame(KeyText(TextKey::Ppl), ctx.codePage);
+        if (const int written = WriteFrame(ctx, frame); written != SdkOk) {
+            answer.failure = written;
+            answer.failedWriting = true;
+            return answer;
+        }
+        // The frame is written; what follows is QueryGetval's wait and read of the reply.
+        const std::string reply = UpperAscii(QueryGetval(ctx, ""));
+        if (link.LastResult() != SdkOk) {
+            answer.failure = link.LastResult();
+            return answer;
+        }
+        answer.protocol = reply == "TSC" ? ProtocolTspl : reply == "EPL" ? ProtocolEpl : ProtocolZpl;
+        return answer;
+    }
+
+    if (const int written = link.WritePortWith(SdkKind::Tspl, kLanguageQuery); written != SdkOk) {
+        answer.failure = written;
+        answer.failedWriting = true;
+        return answer;
     }
     link.clock().sleepMs(kLanguageReplyWaitMs);
     std::array<std::uint8_t, 1> language{};
     std::uint32_t count = 0;
-    if (link.ReadPortWith(SdkKind::Tspl, language.data(), 1, count) != SdkOk || count == 0) {
-        return ProtocolEsc;
+    if (const int read = link.ReadPortWith(SdkKind::Tspl, language.data(), 1, count); read != SdkOk) {
+        answer.failure = read;
+        return answer;
     }
-    return language[0];
+    // A printer that keeps silent runs the default language of these models.
+    answer.protocol = count == 0 ? static_cast<int>(ProtocolEsc) : language[0];
+    return answer;
 }
 
 } // namespace vorn

@@ -20,12 +20,31 @@ public:
     virtual bool InProtocolList(std::string_view name, std::string_view model) const = 0;
 };
 
-/// The command language number of `model`:
+/// What the language question found.
+struct ProtocolAnswer {
+    /// The command language number (meaningless when `failure` is set).
+    int protocol = 1;
+    /// The printer was asked (a model that runs two languages); false when the catalogue decided.
+    bool asked = false;
+    /// The question could not be asked or its answer was cut by a failing port: the SDK result code
+    /// (also in LastResult); 0 when the question went through.
+    int failure = 0;
+    /// With a failure: true when the question itself could not be written, false when its answer
+    /// was cut.
+    bool failedWriting = false;
+    bool ok() const { return failure == 0; }
+    /// The language key of the failure's message: "_Err_WriteData" or "_Err_ReadData".
+    const char* FailureKey() const { return failedWriting ? "_Err_WriteData" : "_Err_ReadData"; }
+};
+
+/// The command language of `model`:
 /// - not in "HaveTwoProtocol": CPCL list 3, TSPL list 1, ESC list 0, ZPL list 4 (first match), else 1;
 /// - in "GDS": getval "ppl" on the open port, upper-cased: "TSC" 1, "EPL" 5, anything else 4;
-/// - otherwise 1B 1B 08 through the TSPL object, 100 ms, one byte read: that byte, or 0 when the read
-///   failed or brought nothing.
+/// - otherwise 1B 1B 08 through the TSPL object (the holder of the open port), 100 ms, one byte read:
+///   that byte, or 0 when nothing came.
+/// A write that fails, or a read that ends in a port failure, is a failure, never a language.
 /// The caller has the port open for the two asking branches.
-int QueryPrinterProtocol(ProtocolContext& ctx, const PrinterProtocolLists& lists, std::string_view model);
+ProtocolAnswer QueryPrinterProtocol(ProtocolContext& ctx, const PrinterProtocolLists& lists,
+                                    std::string_view model);
 
 } // namespace vorn

@@ -36,7 +36,9 @@ std::string TextQuery(ProtocolContext& ctx, const std::optional<Frame>& frame, i
     const int result = mode == ReadMode::Data
                            ? ctx.link.ReadPort(buffer.data(), kTextReplyCapacity, count)
                            : ctx.link.ReadPortToEnd(buffer.data(), 0, kTextReplyCapacity, 0, 0, count);
-    if (mode == ReadMode::ToEnd && result != SdkOk) {
+    // A read that ends in a failure (the printer went away mid-reply) is no answer, whatever part of
+    // one came before it; LastResult keeps the failure for the caller's message.
+    if (result != SdkOk) {
         return {};
     }
     count = std::min<std::uint32_t>(count, kTextReplyCapacity);
@@ -106,17 +108,23 @@ int QueryGetvalBytes(ProtocolContext& ctx, std::string_view key, std::span<std::
     if (!ctx.link.OpenPortOrReport()) {
         return 0;
     }
-    int received = -1;
-    if (WriteFrame(ctx, BuildGetvalFrame(key, ctx.codePage)) == SdkOk) {
-        ctx.link.clock().sleepMs(kByteReplyWaitMs);
-        std::uint32_t count = 0;
-        const auto capacity = static_cast<std::uint32_t>(buffer.size());
-        if (ctx.link.ReadPort(buffer.data(), capacity, count) == SdkOk) {
-            received = static_cast<int>(std::min(count, capacity));
-        }
-    }
+    const int received = ReadGetvalBytes(ctx, key, buffer);
     ctx.link.ReleasePort();
-    return received;
+    return received < 0 ? -1 : std::min(received, static_cast<int>(buffer.size()));
+}
+
+int ReadGetvalBytes(ProtocolContext& ctx, std::string_view key, std::span<std::uint8_t> buffer) {
+    if (WriteFrame(ctx, BuildGetvalFrame(key, ctx.codePage)) != SdkOk) {
+        return -1;
+    }
+    ctx.link.clock().sleepMs(kByteReplyWaitMs);
+    std::uint32_t count = 0;
+    std::uint32_t extra = 0;
+    const auto capacity = static_cast<std::uint32_t>(buffer.size());
+    if (ctx.link.ReadPortKnownLength(buffer.data(), capacity, count, extra) != SdkOk) {
+        return -1;
+    }
+    return static_cast<int>(std::min(count, capacity) + extra);
 }
 
 } // namespace vorn

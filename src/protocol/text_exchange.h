@@ -42,7 +42,8 @@ bool SendSetvalLower(ProtocolContext& ctx, std::string_view key, std::string_vie
 bool SendSetvalFrame(ProtocolContext& ctx, std::string_view key, std::string_view value);
 
 /// getval `key` on the open port, wait, ReadData of up to 512 bytes: the reply as ReplyText, "" when
-/// no byte arrived or the write failed. An empty key writes nothing and only waits and reads.
+/// no byte arrived, the write failed or the read ended in a failure (LastResult tells which). An
+/// empty key writes nothing and only waits and reads.
 std::string QueryGetval(ProtocolContext& ctx, std::string_view key, int waitMs = kTextReplyWaitMs);
 /// As QueryGetval, reading with ReadDataEOF; "" whenever that read reports a failure.
 std::string QueryGetvalToEnd(ProtocolContext& ctx, std::string_view key, int waitMs);
@@ -53,5 +54,8 @@ std::string QueryRaw(ProtocolContext& ctx, std::string_view text, int waitMs = k
 /// into `buffer`. The number of bytes received; 0 when the port could not be opened (after the open
 /// message); -1 when the write or the read failed.
 int QueryGetvalBytes(ProtocolContext& ctx, std::string_view key, std::span<std::uint8_t> buffer);
+/// As QueryGetvalBytes on the open port: the bytes the printer sent (more than buffer.size() when its
+/// reply was longer than the buffer; only buffer.size() of them are kept), -1 on a failure.
+int ReadGetvalBytes(ProtocolContext& ctx, std::string_view key, std::span<std::uint8_t> buffer);
 
 } // namespace vorn

@@ -30,6 +30,11 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+/// A built frame as the text FixedQuery writes ("" when it could not be built: nothing is sent).
+std::string FrameText(const std::optional<Frame>& frame) {
+    return frame ? std::string(frame->begin(), frame->end()) : std::string();
+}
+
 std::string ReadDataError(const ProtocolContext& ctx) {
     return ctx.texts.textOf("_Err_ReadData");
 }
@@ -55,21 +60,27 @@ std::optional<int> DigitsValue(std::string_view text) {
     return value;
 }
 
-/// Writes a fixed command through the TSPL object (the port is open through it), waits, and reads
-/// up to buffer.size() bytes. The number of bytes received; 0 when the write or read failed.
+/// Writes a fixed command on the open port, waits, and reads an answer of one of the lengths
+/// `buffer` can hold: up to buffer.size() bytes, and none beyond (a longer reply answers some other
+/// question). The number of bytes received; 0 when the write or read failed or the reply was longer.
 std::size_t FixedQuery(ProtocolContext& ctx, std::string_view command, int waitMs,
                        std::span<std::uint8_t> buffer) {
     PrinterLink& link = ctx.link;
-    if (link.WritePortWith(SdkKind::Tspl, AsBytes(command)) != SdkOk)
+    if (link.WritePort(AsBytes(command)) != SdkOk)
         return 0;
     link.clock().sleepMs(waitMs);
     std::uint32_t count = 0;
-    const int result =
-        link.ReadPortWith(SdkKind::Tspl, buffer.data(), static_cast<std::uint32_t>(buffer.size()), count);
-    // A read that failed part-way (the printer went away) still counts what arrived: a short reply
-    // is then rejected by its length rule.
-    (void)result;
+    std::uint32_t extra = 0;
+    if (link.ReadPortKnownLength(buffer.data(), static_cast<std::uint32_t>(buffer.size()), count, extra) !=
+            SdkOk ||
+        extra > 0)
+        return 0;
     return std::min<std::size_t>(count, buffer.size());
+}
+
+/// True for a production time as the printers keep it: eight digits, yyyymmdd.
+bool IsProduceTime(std::string_view text) {
+    return text.size() == kProduceTimeLength && DigitsValue(text.substr(0, 4)) && DigitsValue(text.substr(4));
 }
 
 std::string SerialNumber(ProtocolContext& ctx, const ProduceDateRules& rules) {
@@ -224,19 +235,16 @@ InformationRow ProduceDateRow(ProtocolContext& ctx, const ProduceDateRules& rule
                               const DateFormatter& formatDate) {
     if (rules.byProduceTime) {
         if (rules.rawProduceTime) {
-            // These printers answer the bare eight bytes; what arrives is shown as it is.
-            InformationRow empty{true, {}, true};
-            if (WriteFrame(ctx, BuildGetvalFrame("\"factory_produce_time\"", ctx.codePage)) != SdkOk)
-                return empty;
-            ctx.link.clock().sleepMs(kRawProduceTimeWaitMs);
+            // These printers answer the bare eight bytes, shown as they are once they are a date.
             std::array<std::uint8_t, kProduceTimeLength> buffer{};
-            std::uint32_t count = 0;
-            if (ctx.link.ReadPort(buffer.data(), kProduceTimeLength, count) != SdkOk)
-                return empty;
-            return Shown(ReplyText(std::span(buffer.data(), std::min<std::size_t>(count, buffer.size()))));
+            const std::size_t count =
+                FixedQuery(ctx, FrameText(BuildGetvalFrame("\"factory_produce_time\"", ctx.codePage)),
+                           kRawProduceTimeWaitMs, buffer);
+            const std::string text = ReplyText(std::span(buffer.data(), count));
+            return IsProduceTime(text) ? Shown(text) : Failed(ctx);
         }
         std::string reply = QueryGetval(ctx, "\"factory_produce_time\"");
-        return reply.size() == kProduceTimeLength ? Shown(std::move(reply)) : Failed(ctx);
+        return IsProduceTime(reply) ? Shown(std::move(reply)) : Failed(ctx);
     }
     const std::string serial = SerialNumber(ctx, rules);
     // "XXXXX" is what a printer whose serial number was never written answers.
@@ -299,10 +307,10 @@ PrinterInformation ReadPrinterInformation(ProtocolContext& ctx, const PrinterInf
     info.printLength.visible = true;
     info.firmwareVersion.visible = rules.showFirmwareVersion;
 
-    const int opened = OpenTsplPort(ctx.link);
-    if (!OpenSucceeded(opened)) {
-        ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"),
-                           ErrorTextWithCode(ctx.texts, "_Err_OpenPort", opened));
+    // The readout talks through the TSPL object on every printer; the guard closes through it too.
+    PortGuard port(ctx.link, SdkKind::Tspl);
+    if (!port.opened()) {
+        ctx.link.ReportOpenFailure(port.result());
         return info;
     }
     info.portOpened = true;
@@ -312,7 +320,6 @@ PrinterInformation ReadPrinterInformation(ProtocolContext& ctx, const PrinterInf
     info.printLength = PrintLengthRow(ctx, rules);
     if (rules.showFirmwareVersion)
         info.firmwareVersion = FirmwareVersionRow(ctx, rules);
-    CloseTsplPort(ctx.link);
     return info;
 }
 

@@ -43,25 +43,24 @@ std::vector<StatusCondition> DecodePrinterStatus(std::span<const std::uint8_t> r
 
 PrinterStatus RefreshPrinterStatus(ProtocolContext& ctx) {
     PrinterStatus status;
-    const int opened = OpenTsplPort(ctx.link);
-    if (!OpenSucceeded(opened)) {
+    // Opened through the TSPL object on every printer, and closed through it when the guard ends.
+    PortGuard port(ctx.link, SdkKind::Tspl);
+    if (!port.opened()) {
         ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"), ctx.texts.textOf("_Err_OpenPort"));
         return status;
     }
     status.portOpened = true;
-    // One byte of room beyond the reply, so an overlong answer is seen as such instead of being cut
-    // to a plausible 20 bytes.
-    std::array<std::uint8_t, kStatusReplyLength + 1> buffer{};
-    const int received = QueryGetvalBytes(ctx, "\"printer_status\"", buffer);
+    std::array<std::uint8_t, kStatusReplyLength> buffer{};
+    // A reply of another length (a short one, or one with bytes beyond the 20) is not a status word.
+    const int received = ReadGetvalBytes(ctx, "\"printer_status\"", buffer);
     if (received == static_cast<int>(kStatusReplyLength)) {
         status.replyOk = true;
-        status.conditions = DecodePrinterStatus(std::span(buffer.data(), kStatusReplyLength), ctx.texts);
+        status.conditions = DecodePrinterStatus(buffer, ctx.texts);
         for (const StatusCondition& condition : status.conditions)
             status.text += condition.text + "\r\n";
     } else {
         status.text = ctx.texts.textOf("_Err_ReadData");
     }
-    CloseTsplPort(ctx.link);
     return status;
 }
 

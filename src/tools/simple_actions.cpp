@@ -9,6 +9,7 @@
 #include "protocol/text_exchange.h"
 
 #include <array>
+#include <optional>
 
 namespace vorn {
 namespace {
@@ -58,48 +59,37 @@ void ReportOpenPortError(AppState& app, int code) {
                          ErrorTextWithCode(app.Texts(), "_Err_OpenPort", code));
 }
 
-// The tool buttons' common start: the check, the open (a failure ends the action outside DebugMode),
-// and the language question. Returns false when the caller must stop; `result` says why.
-bool OpenAndAsk(PrinterSelection& selection, SimpleActionResult& result, bool checkDone) {
+// The tool buttons' common start: the language goes back to TSPL (the language question is asked
+// through the TSPL object, and the port is opened through it), the check, the open (a failure ends
+// the action outside DebugMode), and the language question. Returns false when the caller must
+// stop; `result` says why. The port stays open in `port` until the caller is done; every write
+// and the close go through the object that opened it, whatever language the printer answered.
+bool OpenAndAsk(PrinterSelection& selection, SimpleActionResult& result, bool checkDone,
+                std::optional<PortGuard>& port) {
     AppState& app = selection.App();
+    PrinterLink& link = app.Link();
+    link.SetCurrentProtocol(ProtocolTspl);
     if (!checkDone && !selection.CheckBeforeTool()) {
         result.outcome = ActionOutcome::CheckFailed;
         return false;
     }
-    PrinterLink& link = app.Link();
-    const int protocolBefore = link.CurrentProtocol();
-    const int opened = link.OpenPort(link.CurrentPortString());
-    if (!OpenSucceeded(opened)) {
-        ReportOpenPortError(app, opened);
+    port.emplace(link);
+    if (!port->opened()) {
+        ReportOpenPortError(app, port->result());
         if (!app.DebugMode) {
-            link.ClosePort();
             result.outcome = ActionOutcome::OpenFailed;
-            result.lastResult = opened;
+            result.lastResult = port->result();
             return false;
         }
     }
     const ProtocolQueryResult query = selection.QueryProtocol(ProtocolQueryStage::ToolButton);
+    if (!query.ok) {
+        result.outcome = ActionOutcome::QueryFailed;
+        result.lastResult = query.failure;
+        return false;
+    }
     result.protocol = query.protocol;
     result.protocolText = query.finalText;
-
-    // The port was opened through the SDK of the language known before the question. When the answer
-    // names another SDK, the command would go to an object that holds no open port (or none at all),
-    // so the port moves over to the SDK of the answer.
-    if (SdkKindOfProtocol(protocolBefore) != link.CurrentSdkKind()) {
-        link.SetCurrentProtocol(protocolBefore);
-        link.ClosePort();
-        link.SetCurrentProtocol(query.protocol);
-        if (link.HandleOf(link.CurrentSdkKind()) == nullptr)
-            link.CreatePrinterObject(DefaultSdkModel);
-        const int reopened = link.OpenPort(link.CurrentPortString());
-        if (!OpenSucceeded(reopened)) {
-            ReportOpenPortError(app, reopened);
-            link.ClosePort();
-            result.outcome = ActionOutcome::OpenFailed;
-            result.lastResult = reopened;
-            return false;
-        }
-    }
     return true;
 }
 
@@ -204,6 +194,7 @@ SimpleActionResult RunSimpleAction(PrinterSelection& selection, SimpleAction act
     AppState& app = selection.App();
     PrinterLink& link = app.Link();
     SimpleActionResult result;
+    link.SetCurrentProtocol(ProtocolTspl);
     if (!selection.CheckBeforeTool()) {
         result.outcome = ActionOutcome::CheckFailed;
         return result;
@@ -222,7 +213,8 @@ SimpleActionResult RunSimpleAction(PrinterSelection& selection, SimpleAction act
         }
     }
 
-    if (!OpenAndAsk(selection, result, true))
+    std::optional<PortGuard> port;
+    if (!OpenAndAsk(selection, result, true, port))
         return result;
 
     ActionInputs in = CollectActionInputs(selection, result.protocol);
@@ -254,16 +246,15 @@ SimpleActionResult RunSimpleAction(PrinterSelection& selection, SimpleAction act
 
     if (action == SimpleAction::FrontLearn)
         app.ShowInfo(app.Texts().textOf("Lang_All_00210379_11"));
-    link.ClosePort();
+    port->close();
     result.outcome = failed ? ActionOutcome::SendFailed : ActionOutcome::Done;
     return result;
 }
 
 SimpleActionResult PrepareToolWindow(PrinterSelection& selection) {
     SimpleActionResult result;
-    if (!OpenAndAsk(selection, result, false))
-        return result;
-    selection.App().Link().ClosePort();
+    std::optional<PortGuard> port;
+    OpenAndAsk(selection, result, false, port);
     return result;
 }
 

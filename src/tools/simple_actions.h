@@ -34,6 +34,7 @@ enum class ActionOutcome {
     OpenFailed,  ///< the port could not be opened (message shown); nothing was sent
     Cancelled,   ///< the user declined the confirmation; nothing was sent
     SendFailed,  ///< the write failed (message shown where the action shows one)
+    QueryFailed, ///< the language question failed (message shown); nothing was sent
 };
 
 /// What one command of an action is.

@@ -219,10 +219,10 @@ TEST_F(SimExchange, PrinterProtocolOfATwoLanguageModel) {
 
     sim.setLanguage(ProtocolCpcl);
     ASSERT_TRUE(link.OpenPortOrReport());
-    EXPECT_EQ(QueryPrinterProtocol(ctx, lists, "M1"), ProtocolCpcl);
+    EXPECT_EQ(QueryPrinterProtocol(ctx, lists, "M1").protocol, ProtocolCpcl);
     lists.gds = true;
     sim.setValue("ppl", "epl");
-    EXPECT_EQ(QueryPrinterProtocol(ctx, lists, "M1"), ProtocolEpl);
+    EXPECT_EQ(QueryPrinterProtocol(ctx, lists, "M1").protocol, ProtocolEpl);
     link.ClosePort();
     EXPECT_TRUE(sim.errors().empty());
 }

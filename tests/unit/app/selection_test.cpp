@@ -3,6 +3,7 @@
 
 #include "app/printer_selection.h"
 #include "catalogue/model_group.h"
+#include "platform/codepage.h"
 #include "unit/app/selection_fixture.h"
 
 #include <gtest/gtest.h>
@@ -117,15 +118,15 @@ TEST(PrinterSelection, ProtocolQuestionTexts) {
     EXPECT_EQ(InitialProtocolText(), "TSPL,InitProtocolType");
 }
 
-TEST(PrinterSelection, ProtocolContextTakesTheLanguageCodePage) {
+TEST(PrinterSelection, ProtocolContextTakesTheSystemCodePageNotTheInterfaceLanguage) {
     FakeShippedApp f;
     AppState& app = *f.shipped.app;
-    app.Texts().SetCurrentLangId("2052");
-    EXPECT_EQ(MakeProtocolContext(app).codePage, 936);
-    app.Texts().SetCurrentLangId("1033");
-    EXPECT_EQ(MakeProtocolContext(app).codePage, 1252);
-    app.Texts().SetCurrentLangId("");
-    EXPECT_EQ(MakeProtocolContext(app).codePage, kDefaultAnsiCodePage);
+    const int system = codepage::ansiCodePageOfLcid(app.SystemLangId());
+    for (const char* lcid : {"2052", "1033", "1028", ""}) {
+        SCOPED_TRACE(lcid);
+        app.Texts().SetCurrentLangId(lcid);
+        EXPECT_EQ(MakeProtocolContext(app).codePage, system);
+    }
 }
 
 TEST(PrinterSelection, CopiedListsKeepTheirStartValueReadNowListsFollowTheFile) {

@@ -81,7 +81,8 @@ TEST(Frames, TextFramesAreByteExact) {
 }
 
 TEST(Frames, KeysAndValuesGoOutInTheAnsiCodePage) {
-    // "é" is E9 in 1252; "中" is D6 D0 in 936; a character the code page lacks becomes "?".
+    // "é" is E9 in 1252; "中" is D6 D0 in 936; a character the code page lacks builds no frame: a "?"
+    // in its place would set the printer to a value nobody typed.
     const Bytes tail1252{0x22, 0x63, 0x61, 0x66, 0xE9, 0x22, 0x0D, 0x0A};
     auto frame = BuildSetvalFrame("\"bt_name\"", "caf\xC3\xA9", false, 1252);
     ASSERT_TRUE(frame);
@@ -91,9 +92,11 @@ TEST(Frames, KeysAndValuesGoOutInTheAnsiCodePage) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(Bytes(frame->end() - 6, frame->end()), (Bytes{0x22, 0xD6, 0xD0, 0x22, 0x0D, 0x0A}));
 
-    frame = BuildSetvalFrame("\"bt_name\"", "\xE4\xB8\xAD", false, 1252);
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(Bytes(frame->end() - 5, frame->end()), (Bytes{0x22, 0x3F, 0x22, 0x0D, 0x0A}));
+    EXPECT_FALSE(BuildSetvalFrame("\"bt_name\"", "\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA", false, 1252));
+    EXPECT_EQ(CodePageProblem("Shop \xE6\x89\x93\xE5\x8D\xB0 caf\xC3\xA9 \xE6\x89\x93", 1252),
+              "code page 1252 has no \"\xE6\x89\x93\xE5\x8D\xB0\"");
+    EXPECT_FALSE(CodePageProblem("caf\xC3\xA9", 1252));
+    EXPECT_EQ(CodePageProblem("x", 12345), "code page 12345 is not known");
 
     EXPECT_FALSE(BuildGetvalFrame("\"ppl\"", 12345).has_value()) << "an unknown code page builds nothing";
 }

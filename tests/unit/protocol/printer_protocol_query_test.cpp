@@ -50,7 +50,10 @@ TEST_F(PrinterProtocolQuery, SingleLanguageModelsComeFromTheLists) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lists.protocols = c.protocols;
-        EXPECT_EQ(QueryPrinterProtocol(ctx, lists, "M1"), c.expected);
+        const ProtocolAnswer answer = QueryPrinterProtocol(ctx, lists, "M1");
+        EXPECT_EQ(answer.protocol, c.expected);
+        EXPECT_FALSE(answer.asked);
+        EXPECT_TRUE(answer.ok());
     }
     EXPECT_TRUE(sdks.tspl.calls.empty()) << "the printer is not asked";
 }
@@ -58,8 +61,20 @@ TEST_F(PrinterProtocolQuery, SingleLanguageModelsComeFromTheLists) {
 struct ReplyCase {
     const char* name;
     std::vector<FakeRead> reads;
-    int expected;
+    int expected; ///< the language, or the failure code when `fails`
+    bool fails = false;
 };
+
+void ExpectAnswer(const ProtocolAnswer& answer, const ReplyCase& c) {
+    EXPECT_TRUE(answer.asked);
+    if (c.fails) {
+        EXPECT_EQ(answer.failure, c.expected) << "a cut answer is no language";
+        EXPECT_STREQ(answer.FailureKey(), "_Err_ReadData");
+    } else {
+        EXPECT_TRUE(answer.ok());
+        EXPECT_EQ(answer.protocol, c.expected);
+    }
+}
 
 TEST_F(PrinterProtocolQuery, KeyValueModelsAreAskedForPpl) {
     lists.parameterSet = {{"HaveTwoProtocol", {"M1"}}, {"GDS", {"M1"}}};
@@ -70,12 +85,13 @@ TEST_F(PrinterProtocolQuery, KeyValueModelsAreAskedForPpl) {
         {"zpl", {FakeRead{{'z', 'p', 'l'}, SdkOk}}, ProtocolZpl},
         {"dpl", {FakeRead{{'d', 'p', 'l'}, SdkOk}}, ProtocolZpl},
         {"no reply", {}, ProtocolZpl},
+        {"reply cut by a reset", {FakeRead{{'t'}, SdkDisconnected}}, SdkDisconnected, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sdks.tspl.written.clear();
         sdks.tspl.reads.assign(c.reads.begin(), c.reads.end());
-        EXPECT_EQ(QueryPrinterProtocol(ctx, lists, "M1"), c.expected);
+        ExpectAnswer(QueryPrinterProtocol(ctx, lists, "M1"), c);
         EXPECT_EQ(std::string(sdks.tspl.written.begin(), sdks.tspl.written.end()),
                   "\x1B\x1C& V1 getval \"ppl\"\r\n");
     }
@@ -89,7 +105,7 @@ TEST_F(PrinterProtocolQuery, OtherTwoLanguageModelsAnswerTheLanguageQuery) {
         {"ESC byte", {FakeRead{{0}, SdkOk}}, ProtocolEsc},
         {"EPL byte", {FakeRead{{5, 9, 9}, SdkOk}}, ProtocolEpl},
         {"no byte", {}, ProtocolEsc},
-        {"read failure", {FakeRead{{4}, SdkReadFailed}}, ProtocolEsc},
+        {"read failure", {FakeRead{{4}, SdkReadFailed}}, SdkReadFailed, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,11 +113,31 @@ TEST_F(PrinterProtocolQuery, OtherTwoLanguageModelsAnswerTheLanguageQuery) {
         sdks.tspl.written.clear();
         sdks.tspl.reads.assign(c.reads.begin(), c.reads.end());
         const auto slept = clock.sleptMs();
-        EXPECT_EQ(QueryPrinterProtocol(ctx, lists, "M1"), c.expected);
+        ExpectAnswer(QueryPrinterProtocol(ctx, lists, "M1"), c);
         EXPECT_EQ(sdks.tspl.written, (std::vector<std::uint8_t>{0x1B, 0x1B, 0x08}));
         EXPECT_EQ(clock.sleptMs() - slept, 100u);
         EXPECT_EQ(sdks.tspl.count("ReadData:1"), 1);
         sdks.tspl.reads.clear();
+    }
+}
+
+TEST_F(PrinterProtocolQuery, AQuestionThatCannotBeWrittenIsAFailureNotEsc) {
+    struct Case {
+        const char* name;
+        bool gds;
+    };
+    for (const Case c : {Case{"language query", false}, Case{"getval ppl", true}}) {
+        SCOPED_TRACE(c.name);
+        lists.parameterSet = {{"HaveTwoProtocol", {"M1"}}};
+        if (c.gds)
+            lists.parameterSet["GDS"] = {"M1"};
+        sdks.tspl.calls.clear();
+        sdks.tspl.writeResults = {SdkWriteFailed};
+        const ProtocolAnswer answer = QueryPrinterProtocol(ctx, lists, "M1");
+        EXPECT_FALSE(answer.ok());
+        EXPECT_EQ(answer.failure, SdkWriteFailed);
+        EXPECT_STREQ(answer.FailureKey(), "_Err_WriteData");
+        EXPECT_EQ(sdks.tspl.count("ReadData"), 0) << "nothing is read after a failed question";
     }
 }
 

@@ -121,17 +121,32 @@ TEST_F(InfoReadout, ProductionTimeByGetval) {
     EXPECT_EQ(GetProduceDate(ctx, rules, 2026), "Read failed"); // no reply
 }
 
-TEST_F(InfoReadout, RawProductionTimeShownAsItArrives) {
+TEST_F(InfoReadout, RawProductionTimeIsShownOnlyWhenItIsEightDigits) {
     ProduceDateRules rules;
     rules.byProduceTime = true;
     rules.rawProduceTime = true;
-    sdks.tspl.queueRead("2025-W03xx"); // more than eight bytes: the eight asked for are shown
-    EXPECT_EQ(GetProduceDate(ctx, rules, 2026), "2025-W03");
-    EXPECT_EQ(sdks.tspl.count("ReadData:8"), 1);
-    EXPECT_EQ(clock.sleptMs(), 50u);
-    sdks.tspl.reads.clear();
-    sdks.tspl.emptyReadResult = SdkReadFailed;
-    EXPECT_EQ(GetProduceDate(ctx, rules, 2026), "");
+    const std::string error = ctx.texts.textOf("_Err_ReadData");
+    struct Case {
+        const char* name;
+        std::vector<FakeRead> reads;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a date", {FakeRead{{'2', '0', '2', '6', '0', '3', '1', '6'}}}, "20260316"},
+        {"not digits", {FakeRead{{'2', '0', '2', '5', '-', 'W', '0', '3'}}}, error},
+        {"longer than a date", {FakeRead{{'2', '0', '2', '6', '0', '3', '1', '6', '7'}}}, error},
+        {"short", {FakeRead{{'2', '0', '2', '6'}}}, error},
+        {"read failure", {FakeRead{{}, SdkReadFailed}}, error},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdks.tspl.calls.clear();
+        sdks.tspl.reads.assign(c.reads.begin(), c.reads.end());
+        const auto slept = clock.sleptMs();
+        EXPECT_EQ(GetProduceDate(ctx, rules, 2026), c.shown);
+        EXPECT_EQ(sdks.tspl.count("ReadData:8"), 1);
+        EXPECT_EQ(clock.sleptMs() - slept, 50u);
+    }
 }
 
 TEST_F(InfoReadout, PrinterVersionWithoutReplyLeavesTheRowEmpty) {

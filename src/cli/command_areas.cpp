@@ -1,0 +1,14 @@
+#include "cli/command_areas.h"
+
+#include "cli/command_registry.h"
+
+namespace vorn::cli {
+
+void RegisterAllCommands(CommandRegistry& registry) {
+    RegisterPrinterListCommands(registry);
+    RegisterMainWindowCommands(registry);
+    RegisterExchangeCommands(registry);
+    RegisterParamBlockCommands(registry);
+}
+
+} // namespace vorn::cli

@@ -1,0 +1,354 @@
+// vornctl getval, setval, do, getkey, setkey, send: single exchanges of the control protocol and raw
+// bytes, as the command console sends them.
+
+#include "cli/command_areas.h"
+#include "cli/command_registry.h"
+#include "cli/command_support.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "protocol/frames.h"
+#include "protocol/hex_text.h"
+#include "protocol/key_exchange.h"
+#include "protocol/text_exchange.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace vorn::cli {
+namespace {
+
+/// The console reads at most this many bytes of an answer.
+constexpr std::uint32_t kMaxSendRead = 256;
+/// A file sent as it is: larger files belong to the storage or firmware tools.
+constexpr std::size_t kMaxSendFileBytes = 1u << 20;
+
+struct ExchangeArguments {
+    std::string key;       ///< getval, setval, do: the key without quotes
+    std::string value;     ///< setval, do
+    bool hasValue = false; ///< do: a VALUE was given (it may be empty)
+    std::string arg;       ///< do --arg
+    std::string wait;      ///< getval, send: milliseconds as typed
+    bool toEnd = false;    ///< getval --to-end
+    bool lower = false;    ///< setval, setkey --text
+    std::string number;    ///< getkey, setkey
+    std::string length;    ///< getkey LENGTH, setkey --length
+    std::string access;    ///< getkey, setkey
+    std::string byteValue, wordValue, text;
+    std::string hex, sendText, file, read;
+};
+
+/// Opens the current printer's port for the length of one command, reporting a failure as the
+/// windows do; closes it again whatever happened in between.
+class PortScope {
+public:
+    explicit PortScope(PrinterLink& link) : link_(link), opened_(link.OpenPortOrReport()) {}
+    ~PortScope() {
+        if (opened_)
+            link_.ClosePort();
+    }
+    PortScope(const PortScope&) = delete;
+    PortScope& operator=(const PortScope&) = delete;
+    bool opened() const { return opened_; }
+
+private:
+    PrinterLink& link_;
+    bool opened_;
+};
+
+CommandResult Getval(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    if (auto problem = FrameTextProblem("KEY", args.key))
+        return CommandResult::Failed(UsageFailure(*problem));
+    const auto wait = OptionalNumber(args.wait, kTextReplyWaitMs, kMaxWaitMs);
+    if (!wait)
+        return CommandResult::Failed(BadNumber("--wait", args.wait, kMaxWaitMs));
+    if (auto failure = PrepareConsole(session, mark))
+        return CommandResult::Failed(*failure);
+
+    ProtocolContext ctx = session.Context();
+    PortScope port(ctx.link);
+    if (!port.opened())
+        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+    const int waitMs = static_cast<int>(*wait);
+    const std::string reply = args.toEnd ? QueryGetvalToEnd(ctx, Quoted(args.key), waitMs)
+                                         : QueryGetval(ctx, Quoted(args.key), waitMs);
+    if (reply.empty())
+        return CommandResult::Failed(MissingReply(session));
+    CommandResult result;
+    result.json["reply"] = reply;
+    result.lines.push_back(reply);
+    return result;
+}
+
+CommandResult Setval(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    if (auto problem = FrameTextProblem("KEY", args.key))
+        return CommandResult::Failed(UsageFailure(*problem));
+    if (auto problem = FrameTextProblem("VALUE", args.value, true))
+        return CommandResult::Failed(UsageFailure(*problem));
+    if (auto failure = PrepareConsole(session, mark))
+        return CommandResult::Failed(*failure);
+
+    ProtocolContext ctx = session.Context();
+    PortScope port(ctx.link);
+    if (!port.opened())
+        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+    const bool failed = args.lower ? SendSetvalLower(ctx, Quoted(args.key), args.value)
+                                   : SendSetval(ctx, Quoted(args.key), args.value);
+    if (failed)
+        return CommandResult::Failed(WriteFailed(session));
+    return Ok(session, "_ParaSet_OK");
+}
+
+CommandResult Do(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    const bool hasValue = args.hasValue;
+    if (auto problem = FrameTextProblem("KEY", args.key))
+        return CommandResult::Failed(UsageFailure(*problem));
+    if (hasValue) {
+        if (auto problem = FrameTextProblem("VALUE", args.value, true))
+            return CommandResult::Failed(UsageFailure(*problem));
+    }
+    if (!args.arg.empty()) {
+        if (!hasValue)
+            return CommandResult::Failed(UsageFailure("--arg needs a VALUE after the KEY"));
+        if (auto problem = FrameTextProblem("--arg", args.arg))
+            return CommandResult::Failed(UsageFailure(*problem));
+    }
+    if (auto failure = PrepareConsole(session, mark))
+        return CommandResult::Failed(*failure);
+
+    ProtocolContext ctx = session.Context();
+    const std::string key = Quoted(args.key);
+    bool failed = false;
+    if (!hasValue) {
+        // Opens, writes and releases by itself, as the main window's do buttons.
+        failed = SendDoFrame(ctx, key, true);
+    } else {
+        // These leave the port open for a following exchange; this command has none.
+        failed = args.arg.empty() ? SendDoWithValue(ctx, key, args.value)
+                                  : SendDoWithArgs(ctx, key, Quoted(args.arg), args.value);
+        ctx.link.ClosePort();
+    }
+    if (failed)
+        return CommandResult::Failed(WriteFailed(session));
+    return Ok(session, "_OK");
+}
+
+struct KeyAddress {
+    std::uint16_t number = 0;
+    std::uint8_t access = kAccessNormal;
+};
+
+std::variant<KeyAddress, Failure> ParseKeyAddress(const ExchangeArguments& args) {
+    KeyAddress address;
+    const auto number = ParseNumber(args.number, 0xFFFF);
+    if (!number)
+        return BadNumber("NUMBER", args.number, 0xFFFF);
+    address.number = static_cast<std::uint16_t>(*number);
+    const auto access = OptionalNumber(args.access, kAccessNormal, 0xFF);
+    if (!access)
+        return BadNumber("--access", args.access, 0xFF);
+    address.access = static_cast<std::uint8_t>(*access);
+    return address;
+}
+
+CommandResult Getkey(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    const auto address = ParseKeyAddress(args);
+    if (const auto* failure = std::get_if<Failure>(&address))
+        return CommandResult::Failed(*failure);
+    const auto length = ParseNumber(args.length, 0xFF);
+    if (!length || *length == 0)
+        return CommandResult::Failed(
+            UsageFailure("LENGTH \"" + args.length + "\" must be a number from 1 to 255"));
+    if (auto failure = PrepareConsole(session, mark))
+        return CommandResult::Failed(*failure);
+
+    ProtocolContext ctx = session.Context();
+    const KeyAddress& key = std::get<KeyAddress>(address);
+    std::vector<std::uint8_t> buffer(*length);
+    const int received = GetKeyBytes(ctx, key.access, key.number, buffer);
+    if (received != static_cast<int>(buffer.size()))
+        return CommandResult::Failed(MissingReply(session));
+    CommandResult result;
+    result.json["reply_hex"] = BytesToHexSpaced(buffer);
+    result.lines.push_back(BytesToHexSpaced(buffer));
+    return result;
+}
+
+CommandResult Setkey(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    const auto address = ParseKeyAddress(args);
+    if (const auto* failure = std::get_if<Failure>(&address))
+        return CommandResult::Failed(*failure);
+    const int kinds = !args.byteValue.empty() + !args.wordValue.empty() + !args.text.empty();
+    if (kinds != 1)
+        return CommandResult::Failed(UsageFailure("setkey needs exactly one of --byte, --word and --text"));
+    if (args.text.empty() && (!args.length.empty() || args.lower))
+        return CommandResult::Failed(UsageFailure("--length and --lower belong to --text"));
+    std::optional<std::uint32_t> value;
+    std::optional<std::uint32_t> length;
+    if (!args.byteValue.empty() && !(value = ParseNumber(args.byteValue, 0xFF)))
+        return CommandResult::Failed(BadNumber("--byte", args.byteValue, 0xFF));
+    if (!args.wordValue.empty() && !(value = ParseNumber(args.wordValue, 0xFFFF)))
+        return CommandResult::Failed(BadNumber("--word", args.wordValue, 0xFFFF));
+    if (!args.text.empty()) {
+        length = ParseNumber(args.length, 0xFF);
+        if (!length || *length == 0)
+            return CommandResult::Failed(UsageFailure("--text needs --length N with N from 1 to 255"));
+    }
+    if (auto failure = PrepareConsole(session, mark))
+        return CommandResult::Failed(*failure);
+
+    ProtocolContext ctx = session.Context();
+    const KeyAddress& key = std::get<KeyAddress>(address);
+    PortScope port(ctx.link);
+    if (!port.opened())
+        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+    bool failed = false;
+    if (!args.byteValue.empty())
+        failed = SetKeyByte(ctx, key.access, key.number, static_cast<std::uint8_t>(*value));
+    else if (!args.wordValue.empty())
+        failed = SetKeyWord(ctx, key.access, key.number, static_cast<std::uint16_t>(*value));
+    else
+        failed = SetKeyText(ctx, key.access, key.number, args.text, *length, args.lower);
+    if (failed)
+        return CommandResult::Failed(WriteFailed(session));
+    return Ok(session, "_ParaSet_OK");
+}
+
+/// The bytes `send` writes, or the usage failure of its arguments.
+std::variant<std::vector<std::uint8_t>, Failure> SendBytes(CliSession& session,
+                                                           const ExchangeArguments& args) {
+    const int sources = !args.hex.empty() + !args.sendText.empty() + !args.file.empty();
+    if (sources != 1)
+        return UsageFailure("send needs exactly one of --hex, --text and --file");
+    std::vector<std::uint8_t> bytes;
+    if (!args.hex.empty()) {
+        auto parsed = HexTextToBytes(args.hex, HexTextByteCount(args.hex));
+        if (!parsed)
+            return UsageFailure("--hex \"" + args.hex +
+                                "\" is not hexadecimal command text (\"1B 40 0D 0A\")");
+        bytes = std::move(*parsed);
+    } else if (!args.sendText.empty()) {
+        // The console sends its text pages in the ANSI code page of the language.
+        const auto encoded = codepage::fromUtf8(args.sendText, session.Context().codePage);
+        if (!encoded.ok)
+            return UsageFailure("--text: " + encoded.error);
+        bytes = encoded.bytes;
+    } else {
+        const auto file = paths::readFile(args.file, kMaxSendFileBytes);
+        switch (file.status) {
+        case paths::ReadStatus::Ok:
+            break;
+        case paths::ReadStatus::Missing:
+            return MissingFile(session.Texts(), args.file);
+        case paths::ReadStatus::TooLarge:
+            return UsageFailure("--file " + args.file + " is larger than " +
+                                std::to_string(kMaxSendFileBytes) + " bytes");
+        case paths::ReadStatus::NotRegularFile:
+        case paths::ReadStatus::Error:
+            return UsageFailure("--file " + args.file + " cannot be read as a regular file");
+        }
+        bytes.assign(file.bytes.begin(), file.bytes.end());
+    }
+    if (bytes.empty())
+        return UsageFailure("send has nothing to send");
+    return bytes;
+}
+
+CommandResult Send(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    const auto toSend = SendBytes(session, args);
+    if (const auto* failure = std::get_if<Failure>(&toSend))
+        return CommandResult::Failed(*failure);
+    const auto readLength = OptionalNumber(args.read, 0, kMaxSendRead);
+    if (!readLength)
+        return CommandResult::Failed(BadNumber("--read", args.read, kMaxSendRead));
+    const auto wait = OptionalNumber(args.wait, kSendReadWaitMs, kMaxWaitMs);
+    if (!wait)
+        return CommandResult::Failed(BadNumber("--wait", args.wait, kMaxWaitMs));
+    if (auto failure = PrepareConsole(session, mark))
+        return CommandResult::Failed(*failure);
+
+    PrinterLink& link = session.App().Link();
+    PortScope port(link);
+    if (!port.opened())
+        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+    if (link.WritePort(std::get<std::vector<std::uint8_t>>(toSend)) != SdkOk)
+        return CommandResult::Failed(WriteFailed(session));
+
+    std::vector<std::uint8_t> received;
+    if (*readLength > 0) {
+        link.clock().sleepMs(static_cast<int>(*wait));
+        received.resize(*readLength);
+        std::uint32_t count = 0;
+        const int rc = link.ReadPort(received.data(), *readLength, count);
+        received.resize(std::min(count, *readLength));
+        if (rc != SdkOk || received.empty())
+            return CommandResult::Failed(MissingReply(session));
+    }
+    CommandResult result;
+    result.json["received_hex"] = BytesToHexSpaced(received);
+    if (!received.empty())
+        result.lines.push_back(BytesToHexSpaced(received));
+    return result;
+}
+
+using ExchangeFunction = CommandResult (*)(CliSession&, std::size_t, const ExchangeArguments&);
+
+CommandFunction Bind(ExchangeFunction function, const ExchangeArguments& args) {
+    return [function, &args](CliSession& session, std::size_t mark) { return function(session, mark, args); };
+}
+
+std::vector<OptionSpec> KeyAddressOptions(ExchangeArguments& args) {
+    return {Positional("NUMBER", "Key number, decimal or 0x-hexadecimal (0..0xFFFF)", &args.number, true),
+            Option("--access", "Access byte (default 1; 0 is factory access)", &args.access, "B")};
+}
+
+} // namespace
+
+void RegisterExchangeCommands(CommandRegistry& registry) {
+    ExchangeArguments& args = registry.Arguments<ExchangeArguments>();
+
+    registry.Add(
+        {{"getval"},
+         "Read a key of the control protocol: {\"reply\":...}",
+         {Positional("KEY", "The key, without quotes (ppl, serial_no, ...)", &args.key, true),
+          Option("--wait", "Milliseconds to wait before the reply is read (default 100)", &args.wait, "MS"),
+          Flag("--to-end", "Read until the printer stops sending (longer replies)", &args.toEnd)},
+         Bind(Getval, args)});
+    registry.Add({{"setval"},
+                  "Set a key of the control protocol: {\"ok\":true}",
+                  {Positional("KEY", "The key, without quotes", &args.key, true),
+                   Positional("VALUE", "The value, without quotes", &args.value, true),
+                   Flag("--lower", "Send the value in lower case", &args.lower)},
+                  Bind(Setval, args)});
+    registry.Add(
+        {{"do"},
+         "Run a do command of the control protocol: {\"ok\":true}",
+         {Positional("KEY", "The command key, without quotes (calibrate_sensor, ...)", &args.key, true),
+          Positional("VALUE", "A value, without quotes", &args.value, false, &args.hasValue),
+          Option("--arg", "An argument key between KEY and VALUE, without quotes", &args.arg, "ARG")},
+         Bind(Do, args)});
+
+    std::vector<OptionSpec> getkey = KeyAddressOptions(args);
+    getkey.push_back(Positional("LENGTH", "Number of value bytes (1..255)", &args.length, true));
+    registry.Add({{"getkey"}, "Read a numbered key: {\"reply_hex\":\"01 02\"}", getkey, Bind(Getkey, args)});
+
+    std::vector<OptionSpec> setkey = KeyAddressOptions(args);
+    setkey.insert(setkey.end(),
+                  {Option("--byte", "A one-byte value", &args.byteValue, "V"),
+                   Option("--word", "A two-byte value (sent low byte first)", &args.wordValue, "V"),
+                   Option("--text", "A text value (with --length)", &args.text, "T"),
+                   Option("--length", "Bytes the text is cut or zero-padded to (1..255)", &args.length, "N"),
+                   Flag("--lower", "Send the text in lower case", &args.lower)});
+    registry.Add({{"setkey"}, "Set a numbered key: {\"ok\":true}", setkey, Bind(Setkey, args)});
+
+    registry.Add(
+        {{"send"},
+         "Send bytes and read the answer: {\"received_hex\":...}",
+         {Option("--hex", "Bytes as hexadecimal command text (\"1B 40 0D 0A\")", &args.hex, "TEXT"),
+          Option("--text", "Text, sent in the ANSI code page of the language", &args.sendText, "TEXT"),
+          Option("--file", "A file sent as it is (at most 1 MiB)", &args.file, "PATH"),
+          Option("--read", "Read up to N bytes of answer (1..256)", &args.read, "N"),
+          Option("--wait", "Milliseconds to wait before reading (default 1000)", &args.wait, "MS")},
+         Bind(Send, args)});
+}
+
+} // namespace vorn::cli
