@@ -43,7 +43,8 @@ std::vector<std::uint8_t> blockReply(const PrinterState& state, const Faults& fa
 } // namespace
 
 std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
-                                  const Faults& faults) {
+                                  const Faults& faults, std::unique_ptr<StreamReceiver>* receiver) {
+    (void)receiver; // no command of this printer starts a binary transfer yet
     switch (event.kind) {
     case EventKind::Getval: {
         // Replies are the bare value: no quotes, no line end (the product compares them as they come).
