@@ -124,8 +124,7 @@ CommandResult PrintTextCommand(CliSession& session, std::size_t mark, const Cons
     if (auto failure = PrepareTool(session, mark, prepared))
         return CommandResult::Failed(*failure);
     PrinterSelection& selection = session.Selection();
-    const int window = PrintTextWindowChoice(selection.FeatureSwitchOn("FTNNo_btnPrintText_Form1"),
-                                             session.App().ListedModel, prepared.protocol);
+    const int window = ChoosePrintTextWindow(selection, prepared.protocol);
     const PrintTextRules rules = PrintTextRulesFor(selection);
     if (entry) {
         if (!LanguageBoxUsable(rules, window))

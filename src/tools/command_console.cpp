@@ -86,7 +86,7 @@ bool CommandConsole::openPort() {
 
 ConsoleExchange CommandConsole::Send(std::string_view page, const ConsoleSendOptions& options) {
     ConsoleExchange result;
-    if (page.empty())
+    if (page.empty() || looping_)
         return result;
     ConsoleBytes bytes = Prepare(page, options.type);
     result.truncated = bytes.truncated;
@@ -180,7 +180,8 @@ void CommandConsole::StopLoop() {
 
 ConsoleExchange CommandConsole::Read(std::uint32_t length) {
     ConsoleExchange result;
-    if (!openPort())
+    // The loop owns the port until it stops.
+    if (looping_ || !openPort())
         return result;
     result.received.resize(length);
     std::uint32_t count = 0;

@@ -8,6 +8,7 @@
 #include "protocol/hex_text.h"
 #include "protocol/key_exchange.h"
 #include "protocol/text_exchange.h"
+#include "tools/simple_actions.h"
 #include "tools/user_text.h"
 
 #include <array>
@@ -284,6 +285,18 @@ PrintTextRules PrintTextRulesFor(const PrinterSelection& selection) {
     r.sampleText = app.DebugMode || app.Markers().DeveloperMachine();
     r.ansiCodePage = app.SystemAnsiCodePage();
     return r;
+}
+
+int ChoosePrintTextWindow(PrinterSelection& selection, int protocol) {
+    AppState& app = selection.App();
+    int window = PrintTextWindowChoice(selection.FeatureSwitchOn("FTNNo_btnPrintText_Form1"), app.ListedModel,
+                                       protocol);
+    if (app.DebugMode) {
+        const auto typed = app.prompter().askText("Title:Test - PrintType", "PrintType:", std::to_string(window));
+        if (typed && typed->size() == 1 && (*typed)[0] >= '1' && (*typed)[0] <= '3')
+            window = (*typed)[0] - '0';
+    }
+    return window;
 }
 
 bool LanguageBoxUsable(const PrintTextRules& rules, int window) {

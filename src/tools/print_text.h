@@ -56,6 +56,11 @@ struct PrintTextRules {
 /// The rules of the current selection (lists read now or as copied by the main window).
 PrintTextRules PrintTextRulesFor(const PrinterSelection& selection);
 
+/// The window the main window opens for the current printer whose language the tool button asked
+/// (`PrintTextWindowChoice`); in DebugMode an input box ("Title:Test - PrintType", "PrintType:")
+/// offers the number for change (1 to 3; anything else keeps the choice).
+int ChoosePrintTextWindow(PrinterSelection& selection, int protocol);
+
 /// The feed settings of the selected printer that a receipt print changes while it runs.
 struct FeedSettings {
     bool plainFeed = false;  ///< the job is plain text that wants extra feeds after it

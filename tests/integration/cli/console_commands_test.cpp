@@ -20,14 +20,23 @@ std::vector<sim::Event> Jobs(const sim::Simulator& sim, std::size_t count = 1) {
     return sim.jobs();
 }
 
+/// True once the bytes the printer received end with `tail` (the simulator reads what a finished run
+/// wrote on its own thread, a moment later).
+bool ReceivedEndsWith(const sim::Simulator& sim, const Bytes& tail) {
+    for (int i = 0; i < 300; ++i) {
+        const Bytes received = sim.received();
+        if (received.size() >= tail.size() &&
+            std::equal(tail.begin(), tail.end(), received.end() - static_cast<std::ptrdiff_t>(tail.size())))
+            return true;
+        ::usleep(10 * 1000);
+    }
+    return false;
+}
+
 /// Every byte the printer received, once at least `count` arrived.
 Bytes ReceivedBytes(const sim::Simulator& sim, std::size_t count) {
     sim.waitForReceived(count, 3000);
     return sim.received();
-}
-
-bool EndsWith(const Bytes& bytes, const Bytes& tail) {
-    return bytes.size() >= tail.size() && std::equal(tail.begin(), tail.end(), bytes.end() - static_cast<long>(tail.size()));
 }
 
 class ConsoleCommands : public VornctlTest {
@@ -157,7 +166,7 @@ TEST_F(ConsoleCommands, SendAsTheConsoleSends) {
         const RunResult r = Run(args);
         ASSERT_EQ(r.exitCode, 0) << Describe(r);
         EXPECT_EQ(r.Json(), c.result);
-        EXPECT_TRUE(EndsWith(ReceivedBytes(sim, c.tail.size()), c.tail));
+        EXPECT_TRUE(ReceivedEndsWith(sim, c.tail));
     }
     // Three loop ticks wrote the language question three times.
     EXPECT_EQ(sim.eventsOf(sim::EventKind::LanguageQuery).size(), 3u);
@@ -193,13 +202,13 @@ TEST_F(ConsoleCommands, DplPlaceholdersAreReplacedOnlyForTheConsolesDplModels) {
     MakeDpl("alternate-2");
     RunResult r = RunModel("Lirn-412", {"send", "--text", "<STX>L<CR>"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
-    EXPECT_TRUE(EndsWith(ReceivedBytes(sim, 3), {0x7E, 'L', 0x7C}));
+    EXPECT_TRUE(ReceivedEndsWith(sim, {0x7E, 'L', 0x7C}));
     EXPECT_EQ(sim.eventsOf(sim::EventKind::Getval).size(), 2u); // ppl, control_codes
 
     sim.clearLog();
     r = RunModel("Lirn-412", {"send", "--hex", "<STX> 4C"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
-    EXPECT_TRUE(EndsWith(ReceivedBytes(sim, 2), {0x7E, 0x4C}));
+    EXPECT_TRUE(ReceivedEndsWith(sim, {0x7E, 0x4C}));
 
     // A model outside the console's DPL group sends the text as typed, and asks nothing.
     sim.clearLog();
@@ -251,6 +260,18 @@ TEST_F(ConsoleCommands, ControlCodesRefusals) {
     r = Run({"control-codes", "--json"});
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
     EXPECT_EQ(ErrorKey(r), "_Err_ReadData");
+}
+
+TEST_F(ConsoleCommands, HelpDescribesTheCommands) {
+    for (const char* command : {"print-text", "send", "control-codes"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = RunBare({command, "--help"});
+        EXPECT_EQ(r.exitCode, 0) << Describe(r);
+        EXPECT_NE(r.out.find("Usage:"), std::string::npos) << Describe(r);
+    }
+    const RunResult r = RunBare({"--help"});
+    for (const char* command : {"print-text", "control-codes"})
+        EXPECT_NE(r.out.find(std::string("  ") + command + " "), std::string::npos) << command;
 }
 
 } // namespace
