@@ -55,8 +55,8 @@ std::variant<std::string, Failure> PrintTextOf(CliSession& session, const Consol
     case paths::ReadStatus::Missing:
         return MissingFile(session.Texts(), args.file);
     case paths::ReadStatus::TooLarge:
-        return UsageFailure("--file " + args.file + " is larger than " + std::to_string(kMaxPrintTextFileBytes) +
-                            " bytes");
+        return UsageFailure("--file " + args.file + " is larger than " +
+                            std::to_string(kMaxPrintTextFileBytes) + " bytes");
     case paths::ReadStatus::NotRegularFile:
     case paths::ReadStatus::Error:
         return UsageFailure("--file " + args.file + " cannot be read as a regular file");
@@ -68,8 +68,8 @@ std::variant<std::string, Failure> PrintTextOf(CliSession& session, const Consol
 
 /// A size option as the field corrects it when it is left; nullopt with `failure` set when it is
 /// empty or no number.
-std::optional<std::string> SizeOption(std::string_view option, const std::string& value, const SizeFieldCheck& check,
-                                      std::optional<Failure>& failure) {
+std::optional<std::string> SizeOption(std::string_view option, const std::string& value,
+                                      const SizeFieldCheck& check, std::optional<Failure>& failure) {
     if (!check.valid) {
         failure = UsageFailure(std::string(option) + " \"" + value + "\" is not a number of millimetres");
         return std::nullopt;
@@ -185,7 +185,8 @@ std::variant<SendPlan, Failure> PlanSend(CliSession& session, const ConsoleArgum
         plan.type = ConsoleDataType::Text;
     } else {
         // A file goes as the console sends it after loading it in hexadecimal: byte for byte.
-        const LoadedPage loaded = LoadConsoleFile(args.sendFile, ConsoleDataType::Hex, session.Context().codePage);
+        const LoadedPage loaded =
+            LoadConsoleFile(args.sendFile, ConsoleDataType::Hex, session.Context().codePage);
         if (loaded.missing)
             return MissingFile(session.Texts(), args.sendFile);
         if (!loaded.ok)
@@ -244,9 +245,9 @@ CommandResult SendCommand(CliSession& session, std::size_t mark, const ConsoleAr
     const bool askDpl = InBuiltinGroup(app.CurrentModel, BuiltinGroupId::GroupConsoleDpl);
     // What the page says is checked before a word goes to the printer; a DPL printer's placeholders
     // are valid whichever set it turns out to run.
-    const ConsoleBytes checked = PageSendBytes(session.Texts(), plan.page, plan.type,
-                                               askDpl ? &ControlCodeSets().front() : nullptr,
-                                               session.Context().codePage);
+    const ConsoleBytes checked =
+        PageSendBytes(session.Texts(), plan.page, plan.type, askDpl ? &ControlCodeSets().front() : nullptr,
+                      session.Context().codePage);
     if (!checked.ok)
         return CommandResult::Failed(UsageFailure(checked.message));
     if (checked.bytes.empty())
@@ -365,12 +366,12 @@ void RegisterConsoleCommands(CommandRegistry& registry) {
          "{\"ok\":true,\"window\":...}",
          {Positional("TEXT", "The text; lines are split at LF (CR LF counts as LF)", &args.text, false,
                      &args.textGiven),
-          Option("--file", "Print the text of a file instead (UTF-8, or the language's code page)", &args.file,
-                 "PATH"),
+          Option("--file", "Print the text of a file instead (UTF-8, or the language's code page)",
+                 &args.file, "PATH"),
           OptionSpec{"--width", "Printable width in mm, corrected as the window's field (windows 1 and 2)",
                      &args.width, "MM", false, &args.widthGiven},
-          OptionSpec{"--height", "Printable height in mm, 10..210 (windows 1 and 2)", &args.height, "MM", false,
-                     &args.heightGiven},
+          OptionSpec{"--height", "Printable height in mm, 10..210 (windows 1 and 2)", &args.height, "MM",
+                     false, &args.heightGiven},
           Option("--codepage", "Tick the language box with this code page of its list (936, 65001, ...)",
                  &args.codePage, "CP")},
          Bind(PrintTextCommand, args)});
@@ -379,12 +380,14 @@ void RegisterConsoleCommands(CommandRegistry& registry) {
          "Send bytes as the command console does and read the answer: {\"sent\":N,\"received_hex\":...}",
          {Option("--hex", "Hexadecimal text as the console takes it (\"0x1B,0x40\", \"1B 40\")", &args.hex,
                  "TEXT"),
-          Option("--text", "Text in the language's code page (DPL placeholders such as <STX> replaced for a "
-                           "DPL printer)",
+          Option("--text",
+                 "Text in the language's code page (DPL placeholders such as <STX> replaced for a "
+                 "DPL printer)",
                  &args.sendText, "TEXT"),
           Option("--file", "A file sent byte for byte (at most 1 MiB)", &args.sendFile, "PATH"),
           Option("--read", "Read up to N bytes of answer (as the console's field: 1..256)", &args.read, "N"),
-          Option("--wait", "Milliseconds to wait before a single send reads (default 1000)", &args.wait, "MS"),
+          Option("--wait", "Milliseconds to wait before a single send reads (default 1000)", &args.wait,
+                 "MS"),
           Option("--loop", "Send COUNT times as the console's loop send", &args.loop, "COUNT"),
           Option("--interval", "Milliseconds between loop sends (default 1000, at least 100)", &args.interval,
                  "MS")},

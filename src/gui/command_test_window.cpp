@@ -108,7 +108,8 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
     chkRecycle_ = new QCheckBox(this);
     chkRecycle_->setObjectName("chkRecycle");
     chkRecycle_->setGeometry(left, optionsTop + 4, 130, kRowHeight);
-    txtRecycleTime_ = new QLineEdit(QString::fromUtf8(kDefaultInterval.data(), kDefaultInterval.size()), this);
+    txtRecycleTime_ =
+        new QLineEdit(QString::fromUtf8(kDefaultInterval.data(), kDefaultInterval.size()), this);
     txtRecycleTime_->setObjectName("txtRecycleTime");
     txtRecycleTime_->setGeometry(left + 134, optionsTop + 4, 70, kRowHeight);
     txtRecycleTime_->setMaxLength(kIntervalDigits);
@@ -116,7 +117,8 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
     txtRecycleTime_->installEventFilter(this);
     lblRecycleTerTime_ = MakeLabel(this, "lblRecycleTerTime", left + 208, optionsTop + 4, 70);
     lblRecycleTimes_ = MakeLabel(this, "lblRecycleTimes", left + 282, optionsTop + 4, 120);
-    connect(chkRecycle_, &QCheckBox::toggled, this, [this](bool on) { txtRecycleTime_->setEnabled(on && !looping_); });
+    connect(chkRecycle_, &QCheckBox::toggled, this,
+            [this](bool on) { txtRecycleTime_->setEnabled(on && !looping_); });
     connect(txtRecycleTime_, &QLineEdit::editingFinished, this,
             [this] { txtRecycleTime_->setText(Q(CorrectInterval(S(txtRecycleTime_->text())))); });
 
@@ -152,7 +154,8 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
     gpbControlCode_->setObjectName("gpbControlCode");
     gpbControlCode_->setGeometry(kMargin, codesTop, kInnerWidth, 58);
     for (std::size_t i = 0; i < setButtons_.size(); ++i) {
-        setButtons_[i] = MakeButton(gpbControlCode_, kSetButtonNames[i], 10 + static_cast<int>(i) * 100, 22, 94);
+        setButtons_[i] =
+            MakeButton(gpbControlCode_, kSetButtonNames[i], 10 + static_cast<int>(i) * 100, 22, 94);
         const ControlCodeSet& set = ControlCodeSets()[i];
         connect(setButtons_[i], &QPushButton::clicked, this, [this, &set] { ControlCodeSetClick(set); });
     }
@@ -301,16 +304,18 @@ void T_frmCommandTest::AppendReceived(const std::vector<std::uint8_t>& bytes) {
 }
 
 void T_frmCommandTest::ShowLoopCount(int count) {
-    lblRecycleTimes_->setText(QString::number(count) + Q(app_.Texts().TextOf("FormCommandTest_lblRecycleTimes")));
+    lblRecycleTimes_->setText(QString::number(count) +
+                              Q(app_.Texts().TextOf("FormCommandTest_lblRecycleTimes")));
 }
 
 void T_frmCommandTest::SetLoopControls(bool looping) {
     looping_ = looping;
-    btnSend_->setText(Q(app_.Texts().TextOf(looping ? "FormCommandTest_btnSend2" : "FormCommandTest_btnSend1")));
+    btnSend_->setText(
+        Q(app_.Texts().TextOf(looping ? "FormCommandTest_btnSend2" : "FormCommandTest_btnSend1")));
     txtRecycleTime_->setEnabled(!looping && chkRecycle_->isChecked());
-    for (QWidget* control : std::initializer_list<QWidget*>{btnReadData_, btnLoadFilee_, gpbDataType_, gpbControlCode_,
-                                                            pnlCodeButtons_, chkRecycle_, chkSendAndRead_,
-                                                            txtReadDataLen_})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{btnReadData_, btnLoadFilee_, gpbDataType_, gpbControlCode_,
+                                         pnlCodeButtons_, chkRecycle_, chkSendAndRead_, txtReadDataLen_})
         control->setEnabled(!looping);
 }
 
@@ -354,7 +359,8 @@ void T_frmCommandTest::btnSendClick() {
         txtRecycleTime_->setText(Q(CorrectInterval(S(txtRecycleTime_->text()))));
         const int interval = txtRecycleTime_->text().toInt();
         Runner().Run<bool>(
-            status, [console, page, type, interval, readLength] {
+            status,
+            [console, page, type, interval, readLength] {
                 return console->StartLoop(page, type, interval, readLength);
             },
             [this, interval](bool started) {
@@ -412,11 +418,12 @@ void T_frmCommandTest::StopLoop() {
     if (Runner().Busy())
         return; // the running step's end stops the loop
     CommandConsole* console = console_.get();
-    Runner().RunVoid(QString(), [console] { console->StopLoop(); },
-                     [this] {
-                         stopRequested_ = false;
-                         SetLoopControls(false);
-                     });
+    Runner().RunVoid(
+        QString(), [console] { console->StopLoop(); },
+        [this] {
+            stopRequested_ = false;
+            SetLoopControls(false);
+        });
 }
 
 void T_frmCommandTest::btnReadDataClick() {

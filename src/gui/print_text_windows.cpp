@@ -50,7 +50,8 @@ QString GroupCaption(const std::string& text, int spaces) {
 
 // --- shared ----------------------------------------------------------------------------------------
 
-PrintTextWindowBase::PrintTextWindowBase(AppState& app, PrinterSelection& selection, int window, QWidget* parent)
+PrintTextWindowBase::PrintTextWindowBase(AppState& app, PrinterSelection& selection, int window,
+                                         QWidget* parent)
     : ToolDialog(parent), app_(app), window_(window), rules_(PrintTextRulesFor(selection)) {
     setModal(true);
     lblContent_ = MakeLabel(this, "lblContent", kMargin, 10, kInnerWidth);
@@ -130,10 +131,12 @@ bool PrintTextWindowBase::btnPrintClick() {
 // --- windows 1 and 2 -------------------------------------------------------------------------------
 
 PrintTextLabelWindow::PrintTextLabelWindow(AppState& app, PrinterSelection& selection, int window,
-                                           const std::string& paperWidth, const char* className, QWidget* parent)
+                                           const std::string& paperWidth, const char* className,
+                                           QWidget* parent)
     : PrintTextWindowBase(app, selection, window, parent), paperWidth_(paperWidth) {
     setObjectName(className);
-    const auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
+    const auto* digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     auto field = [&](const char* name, int y) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name);
@@ -171,7 +174,8 @@ void PrintTextLabelWindow::LayOut() {
     // The size fields and the language group take room only when the model shows them.
     int y = 196;
     if (!rules_.sizeFieldsHidden) {
-        for (QWidget* w : std::initializer_list<QWidget*>{lblPrintableWidth_, txtPrintableWidth_, lblWidthRange_})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{lblPrintableWidth_, txtPrintableWidth_, lblWidthRange_})
             w->move(w->x(), y);
         for (QWidget* w :
              std::initializer_list<QWidget*>{lblPrintableHeight_, txtPrintableHeight_, lblHeightRange_})
@@ -184,7 +188,8 @@ void PrintTextLabelWindow::LayOut() {
     }
     const int buttonsTop = y;
     lblStatus_->setGeometry(kMargin, buttonsTop, 250, kButtonHeight);
-    btnPrint_->setGeometry(kClientWidth - kMargin - 2 * kButtonWidth - 6, buttonsTop, kButtonWidth, kButtonHeight);
+    btnPrint_->setGeometry(kClientWidth - kMargin - 2 * kButtonWidth - 6, buttonsTop, kButtonWidth,
+                           kButtonHeight);
     btnClose_->setGeometry(kClientWidth - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
     setFixedSize(kClientWidth, buttonsTop + kButtonHeight + kMargin);
 }
@@ -205,8 +210,9 @@ void PrintTextLabelWindow::FormShow() {
     cmbLanguage_->setEnabled(false);
     ApplyLanguageFont(this, texts.Font());
 
-    for (QWidget* w : std::initializer_list<QWidget*>{lblPrintableWidth_, txtPrintableWidth_, lblWidthRange_,
-                                                      lblPrintableHeight_, txtPrintableHeight_, lblHeightRange_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lblPrintableWidth_, txtPrintableWidth_, lblWidthRange_,
+                                         lblPrintableHeight_, txtPrintableHeight_, lblHeightRange_})
         w->setVisible(!rules_.sizeFieldsHidden);
     gpbLanguage_->setVisible(!rules_.languageHidden);
     gpbLanguage_->setEnabled(!rules_.languageDisabled);
@@ -219,7 +225,8 @@ void PrintTextLabelWindow::FormShow() {
 }
 
 bool PrintTextLabelWindow::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == txtPrintableWidth_ || watched == txtPrintableHeight_) && event->type() == QEvent::KeyPress) {
+    if ((watched == txtPrintableWidth_ || watched == txtPrintableHeight_) &&
+        event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         // Keys without text (arrows, Home) move the caret and stay.
@@ -272,8 +279,8 @@ T_frmPrintTextLabelCpclPeskbt::T_frmPrintTextLabelCpclPeskbt(AppState& app, Prin
                                                              const std::string& paperWidth, QWidget* parent)
     : PrintTextLabelWindow(app, selection, 1, paperWidth, "T_frmPrintTextLabelCpclPeskbt", parent) {}
 
-T_frmPrintTextLabel::T_frmPrintTextLabel(AppState& app, PrinterSelection& selection, const std::string& paperWidth,
-                                         QWidget* parent)
+T_frmPrintTextLabel::T_frmPrintTextLabel(AppState& app, PrinterSelection& selection,
+                                         const std::string& paperWidth, QWidget* parent)
     : PrintTextLabelWindow(app, selection, 2, paperWidth, "T_frmPrintTextLabel", parent) {}
 
 // --- window 3 ----------------------------------------------------------------------------------------
@@ -342,7 +349,8 @@ void T_frmPrintText::LayOutRows() {
 
     const int buttonsTop = gpbLanguage_->geometry().bottom() + 1 + 10;
     lblStatus_->setGeometry(kMargin, buttonsTop, 250, kButtonHeight);
-    btnPrint_->setGeometry(kClientWidth - kMargin - 2 * kButtonWidth - 6, buttonsTop, kButtonWidth, kButtonHeight);
+    btnPrint_->setGeometry(kClientWidth - kMargin - 2 * kButtonWidth - 6, buttonsTop, kButtonWidth,
+                           kButtonHeight);
     btnClose_->setGeometry(kClientWidth - kMargin - kButtonWidth, buttonsTop, kButtonWidth, kButtonHeight);
     setFixedSize(kClientWidth, buttonsTop + kButtonHeight + kMargin);
 }
@@ -397,8 +405,8 @@ void T_frmPrintText::ShowPrinted(const PrintTextResult& result) {
 
 // --- opening -----------------------------------------------------------------------------------------
 
-void ShowPrintTextWindow(AppState& app, PrinterSelection& selection, int window, const std::string& paperWidth,
-                         QWidget* parent) {
+void ShowPrintTextWindow(AppState& app, PrinterSelection& selection, int window,
+                         const std::string& paperWidth, QWidget* parent) {
     switch (window) {
     case 1: {
         T_frmPrintTextLabelCpclPeskbt form(app, selection, paperWidth, parent);

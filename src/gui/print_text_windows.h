@@ -30,8 +30,8 @@ class PrinterSelection;
 
 /// Opens print-text window `window` (1, 2 or 3, as the main window chose it) modally for the current
 /// printer; windows 1 and 2 get the model's paper width text.
-void ShowPrintTextWindow(AppState& app, PrinterSelection& selection, int window, const std::string& paperWidth,
-                         QWidget* parent);
+void ShowPrintTextWindow(AppState& app, PrinterSelection& selection, int window,
+                         const std::string& paperWidth, QWidget* parent);
 
 /// `btnPrintText` after the tool button's first steps asked the printer's language `protocol`: the
 /// window the model gets (ChoosePrintTextWindow), opened with the model's paper width.
@@ -93,8 +93,8 @@ public:
     QLineEdit* HeightField() const { return txtPrintableHeight_; }
 
 protected:
-    PrintTextLabelWindow(AppState& app, PrinterSelection& selection, int window, const std::string& paperWidth,
-                         const char* className, QWidget* parent);
+    PrintTextLabelWindow(AppState& app, PrinterSelection& selection, int window,
+                         const std::string& paperWidth, const char* className, QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void FormShow() override;
     std::optional<PrintTextInput> CollectInput() override;

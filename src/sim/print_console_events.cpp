@@ -94,8 +94,9 @@ void applyControlCodeCommand(Event& e, PrinterState& state) {
     std::string& current = state.values["control_codes"];
     const CodeSet* set = setNamed(current);
     if (set == nullptr || set->prefix != e.keyNumber) {
-        addNote(e, "prefix " + hexSpaced(std::span(e.raw).first(1)) + " is not the prefix of set \"" + current +
-                       "\": ignored",
+        addNote(e,
+                "prefix " + hexSpaced(std::span(e.raw).first(1)) + " is not the prefix of set \"" + current +
+                    "\": ignored",
                 true);
         return;
     }

@@ -29,10 +29,10 @@ inline constexpr int kConsoleReadIntervalMs = 100;
 
 /// What the console found when it opened.
 struct ConsoleShowResult {
-    int createResult = 0;     ///< creating the TSPL object (a failure was shown; the window stays usable)
-    bool asked = false;       ///< the DPL questions were asked
-    bool portOpened = true;   ///< false when the port did not open for them (message shown)
-    bool readFailed = false;  ///< a DPL printer gave no control-code set (message shown)
+    int createResult = 0;        ///< creating the TSPL object (a failure was shown; the window stays usable)
+    bool asked = false;          ///< the DPL questions were asked
+    bool portOpened = true;      ///< false when the port did not open for them (message shown)
+    bool readFailed = false;     ///< a DPL printer gave no control-code set (message shown)
     std::string printerLanguage; ///< the answer to "ppl"
     std::string controlCodes;    ///< the answer to "control_codes"
     /// The control-code group and the code buttons are shown (a DPL printer).

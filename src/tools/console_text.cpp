@@ -105,7 +105,8 @@ std::string ControlCodeCaption(const TextSource& texts, const ControlCodeSet* cu
     return caption;
 }
 
-ConsoleBytes CreateSendByteArray(const TextSource& texts, std::string_view text, const ControlCodeSet* dplSet) {
+ConsoleBytes CreateSendByteArray(const TextSource& texts, std::string_view text,
+                                 const ControlCodeSet* dplSet) {
     ConsoleBytes result;
     const std::vector<std::string> pieces = HexPieces(text, dplSet);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -118,7 +119,8 @@ ConsoleBytes CreateSendByteArray(const TextSource& texts, std::string_view text,
             // the printer; nothing goes out instead.
             result.badPiece = HexPiece{i, piece};
             result.bytes.clear();
-            result.message = texts.textOf("FormCommandTest_MSGCommandError") + std::to_string(i) + "|" + piece;
+            result.message =
+                texts.textOf("FormCommandTest_MSGCommandError") + std::to_string(i) + "|" + piece;
             return result;
         }
         if (piece.size() > 2)
@@ -134,7 +136,8 @@ ConsoleBytes TextSendBytes(const TextSource& texts, std::string_view text, const
     std::string t = CrLfLines(text);
     if (dplSet != nullptr)
         for (std::size_t i = 0; i < kControlPlaceholders.size(); ++i)
-            t = Replaced(std::move(t), kControlPlaceholders[i], std::string(1, static_cast<char>(dplSet->codes[i])));
+            t = Replaced(std::move(t), kControlPlaceholders[i],
+                         std::string(1, static_cast<char>(dplSet->codes[i])));
     ConsoleBytes result;
     PrinterText encoded = EncodeForPrinter(t, ansiCodePage);
     if (!encoded.ok) {
@@ -153,8 +156,8 @@ ConsoleBytes PageSendBytes(const TextSource& texts, std::string_view page, Conso
                                         : TextSendBytes(texts, page, dplSet, ansiCodePage);
 }
 
-PageConversion ConvertPage(const TextSource& texts, std::string_view page, ConsoleDataType to, bool dplPrinter,
-                           int ansiCodePage) {
+PageConversion ConvertPage(const TextSource& texts, std::string_view page, ConsoleDataType to,
+                           bool dplPrinter, int ansiCodePage) {
     PageConversion result;
     if (page.empty())
         return result;
@@ -181,7 +184,8 @@ PageConversion ConvertPage(const TextSource& texts, std::string_view page, Conso
     return result;
 }
 
-std::optional<std::string> ControlCodeInsertion(const ControlCodeSet* set, std::size_t button, ConsoleDataType type) {
+std::optional<std::string> ControlCodeInsertion(const ControlCodeSet* set, std::size_t button,
+                                                ConsoleDataType type) {
     if (set == nullptr || button >= kControlPlaceholders.size())
         return std::nullopt;
     if (type == ConsoleDataType::Hex)

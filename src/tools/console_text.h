@@ -25,8 +25,8 @@ inline constexpr std::array<std::string_view, 5> kControlPlaceholders = {"<SOH>"
 
 /// One control-code set of a DPL printer.
 struct ControlCodeSet {
-    std::string_view name;      ///< as the printer reports it: "standard", "alternate", "alternate-2"
-    std::string_view buttonKey; ///< language key of the button that selects it
+    std::string_view name;             ///< as the printer reports it: "standard", "alternate", "alternate-2"
+    std::string_view buttonKey;        ///< language key of the button that selects it
     std::array<std::uint8_t, 5> codes; ///< what the placeholders stand for, in placeholder order
     std::uint8_t prefix; ///< the set's command prefix (its STX), first byte of the switch command
     char selector;       ///< last byte of the switch command
@@ -74,7 +74,8 @@ struct ConsoleBytes {
 /// two digits, split at spaces with empty pieces dropped, each piece read as a hexadecimal number of
 /// which the byte is the low 8 bits. A piece that is not hexadecimal stops the conversion:
 /// "Command Error!" with its position and the piece. `dplSet` is the set of a DPL printer, else null.
-ConsoleBytes CreateSendByteArray(const TextSource& texts, std::string_view text, const ControlCodeSet* dplSet);
+ConsoleBytes CreateSendByteArray(const TextSource& texts, std::string_view text,
+                                 const ControlCodeSet* dplSet);
 
 /// The text mode: for a DPL printer every placeholder becomes its code; line breaks are sent as CR LF;
 /// the text in `ansiCodePage`. A character the code page lacks stops the send with a message naming it.
@@ -94,12 +95,13 @@ struct PageConversion {
     std::string text;
     std::string message;
 };
-PageConversion ConvertPage(const TextSource& texts, std::string_view page, ConsoleDataType to, bool dplPrinter,
-                           int ansiCodePage);
+PageConversion ConvertPage(const TextSource& texts, std::string_view page, ConsoleDataType to,
+                           bool dplPrinter, int ansiCodePage);
 
 /// What a code button inserts: in hexadecimal the code as "7C ", in text the placeholder. nullopt when
 /// no set is known (the caller shows "FormCommandTest_MSGSelectControlCode" with the last result).
-std::optional<std::string> ControlCodeInsertion(const ControlCodeSet* set, std::size_t button, ConsoleDataType type);
+std::optional<std::string> ControlCodeInsertion(const ControlCodeSet* set, std::size_t button,
+                                                ConsoleDataType type);
 
 // --- fields and keys ------------------------------------------------------------------------------
 

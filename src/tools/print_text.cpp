@@ -292,7 +292,8 @@ int ChoosePrintTextWindow(PrinterSelection& selection, int protocol) {
     int window = PrintTextWindowChoice(selection.FeatureSwitchOn("FTNNo_btnPrintText_Form1"), app.ListedModel,
                                        protocol);
     if (app.DebugMode) {
-        const auto typed = app.prompter().askText("Title:Test - PrintType", "PrintType:", std::to_string(window));
+        const auto typed =
+            app.prompter().askText("Title:Test - PrintType", "PrintType:", std::to_string(window));
         if (typed && typed->size() == 1 && (*typed)[0] >= '1' && (*typed)[0] <= '3')
             window = (*typed)[0] - '0';
     }
@@ -357,8 +358,8 @@ ReceiptJobChoice ChooseReceiptJobType(const PrintTextRules& rules, const std::op
     return choice;
 }
 
-PrintTextResult PrintText(ProtocolContext& ctx, const PrintTextRules& rules, int window, const PrintTextInput& input,
-                          FeedSettings& feed) {
+PrintTextResult PrintText(ProtocolContext& ctx, const PrintTextRules& rules, int window,
+                          const PrintTextInput& input, FeedSettings& feed) {
     if (window == 3)
         return PrintReceipt(ctx, rules, input, feed);
     return PrintLabel(ctx, rules, window, input);

@@ -33,11 +33,11 @@ struct PrintTextRules {
     bool languageDisabled = false; ///< "Pesk_PrintTextLanguageDisable"
     bool lirnox = false;           ///< "Lirnox_PrintText"
     // Window 3.
-    bool tarsk = false;         ///< "Tarsk_PrintText": job type 1
-    bool send1B53First = false; ///< "Send1B53First"
-    bool kempa = false;         ///< the model named "Kempa"
-    bool heightChoice = false;  ///< GroupPrintHeightChoice
-    bool multiLine = false;     ///< GroupPrintMultiLine
+    bool tarsk = false;           ///< "Tarsk_PrintText": job type 1
+    bool send1B53First = false;   ///< "Send1B53First"
+    bool kempa = false;           ///< the model named "Kempa"
+    bool heightChoice = false;    ///< GroupPrintHeightChoice
+    bool multiLine = false;       ///< GroupPrintMultiLine
     bool rowHeightChoice = false; ///< GroupPrintRowHeight
     bool cpclModeQuery = false;   ///< GroupCpclModeQuery
     bool cpclQueryA = false, cpclQueryB = false;
@@ -63,8 +63,8 @@ int ChoosePrintTextWindow(PrinterSelection& selection, int protocol);
 
 /// The feed settings of the selected printer that a receipt print changes while it runs.
 struct FeedSettings {
-    bool plainFeed = false;  ///< the job is plain text that wants extra feeds after it
-    int extraFeedCount = 0;  ///< CR LF written after such a job
+    bool plainFeed = false; ///< the job is plain text that wants extra feeds after it
+    int extraFeedCount = 0; ///< CR LF written after such a job
     bool operator==(const FeedSettings&) const = default;
 };
 /// The number of extra feeds of a plain job on a GroupExtraFeeds printer.
@@ -109,8 +109,8 @@ struct PrintTextResult {
 /// creates the printer object of CurrentProtocol for the rules' SDK model and opens through it.
 /// `feed` is the selection's feed settings: window 3 changes them for the print and gives them back
 /// as they were whatever happens. The port is closed on every path after it opened.
-PrintTextResult PrintText(ProtocolContext& ctx, const PrintTextRules& rules, int window, const PrintTextInput& input,
-                          FeedSettings& feed);
+PrintTextResult PrintText(ProtocolContext& ctx, const PrintTextRules& rules, int window,
+                          const PrintTextInput& input, FeedSettings& feed);
 
 /// True when the window lets the user tick the language box: never for "Pesk_PrintTextLanguageDisable",
 /// and not in windows 1 and 2 for "FTNNo_PrintTextLanguage_NotVisible".

@@ -158,8 +158,8 @@ std::vector<JobWrite> TsplLabelJob(const LabelJobInput& in) {
     if (utf8Font)
         writes.push_back({std::string(kVietModeFrame), ansi});
     writes.push_back({"CLS\r\n", ansi});
-    writes.push_back({"SIZE " + std::string(Trimmed(in.width)) + " mm," + std::string(Trimmed(in.height)) + " mm" +
-                          std::string(kCrLf),
+    writes.push_back({"SIZE " + std::string(Trimmed(in.width)) + " mm," + std::string(Trimmed(in.height)) +
+                          " mm" + std::string(kCrLf),
                       ansi});
     for (std::size_t i = 0; i < in.lines.size(); ++i) {
         const std::string position = "TEXT 10," + Y(i) + ",";
@@ -252,7 +252,8 @@ ReceiptJob BuildReceiptJob(const ReceiptJobInput& in) {
                     job.rowHeight = "30";
             }
             for (std::size_t i = 0; i < n; ++i)
-                t += "TEXT 5 0 30 " + std::to_string(40 + step * static_cast<int>(i)) + " " + in.lines[i] + "\r\n";
+                t += "TEXT 5 0 30 " + std::to_string(40 + step * static_cast<int>(i)) + " " + in.lines[i] +
+                     "\r\n";
         } else {
             t += "TEXT 5 0 30 40 " + in.wholeText + "\r\n";
         }

@@ -123,9 +123,9 @@ struct ReceiptJobInput {
     bool utf8 = false;     ///< the language box is ticked with the UTF-8 entry
     /// The model named "Kempa" whose printer answered "esc" to the language question.
     bool kempaEsc = false;
-    bool heightChoice = false;   ///< GroupPrintHeightChoice: the printable height box counts
-    std::string printableHeight; ///< the printable height box
-    bool multiLine = false;      ///< GroupPrintMultiLine
+    bool heightChoice = false;    ///< GroupPrintHeightChoice: the printable height box counts
+    std::string printableHeight;  ///< the printable height box
+    bool multiLine = false;       ///< GroupPrintMultiLine
     bool rowHeightChoice = false; ///< GroupPrintRowHeight: the row height box counts
     std::string rowHeight;        ///< the row height box
 };

@@ -45,7 +45,8 @@ PrinterText EncodeForPrinter(std::string_view text, int codePage) {
     // Name the characters that did not fit, so the user can change the text or the code page
     // instead of getting a label full of question marks.
     for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = std::min(SequenceLength(static_cast<unsigned char>(text[pos])), text.size() - pos);
+        const std::size_t length =
+            std::min(SequenceLength(static_cast<unsigned char>(text[pos])), text.size() - pos);
         const std::string_view character = text.substr(pos, length);
         if (codepage::fromUtf8(character, codePage).replaced > 0 &&
             result.missing.find(character) == std::string::npos)

@@ -56,9 +56,18 @@ TEST_F(PrintTextConsoleWindows, EachPrintTextWindowPrintsFromItsButton) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"Kemp-310", "T_frmPrintTextLabel", "A\nB", "40", "TSPL",
-         {"CLS", "SIZE 40 mm,30 mm", "TEXT 10,10,\"0\",0,1,1,\"A\"", "TEXT 10,64,\"0\",0,1,1,\"B\"", "PRINT 1"}},
-        {"Pesk-M4BT", "T_frmPrintTextLabelCpclPeskbt", "X", nullptr, "CPCL",
+        {"Kemp-310",
+         "T_frmPrintTextLabel",
+         "A\nB",
+         "40",
+         "TSPL",
+         {"CLS", "SIZE 40 mm,30 mm", "TEXT 10,10,\"0\",0,1,1,\"A\"", "TEXT 10,64,\"0\",0,1,1,\"B\"",
+          "PRINT 1"}},
+        {"Pesk-M4BT",
+         "T_frmPrintTextLabelCpclPeskbt",
+         "X",
+         nullptr,
+         "CPCL",
          {"! 0 200 200 240 1", " PW 240", "TEXT 5 0 10 10 X", "FORM", "PRINT"}},
         {"Esko-M3", "T_frmPrintText", "A\nB", nullptr, "TEXT", {"A", "B"}},
     };
@@ -212,9 +221,11 @@ TEST_F(PrintTextConsoleWindows, ConsoleOfADplPrinterSendsConvertsLoopsAndSwitche
         ASSERT_TRUE(QTest::qWaitFor([console] { return console->Console().LoopCount() >= 3; }, 10000));
         EXPECT_TRUE(console->Looping());
         EXPECT_EQ(Find<QLineEdit>(modal, "txtRecycleTime")->text(), "100");
-        EXPECT_EQ(Find<QPushButton>(modal, "btnSend")->text(), Q(app->Texts().TextOf("FormCommandTest_btnSend2")));
+        EXPECT_EQ(Find<QPushButton>(modal, "btnSend")->text(),
+                  Q(app->Texts().TextOf("FormCommandTest_btnSend2")));
         QTest::mouseClick(Find<QPushButton>(modal, "btnSend"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([console] { return !console->Looping() && !console->Runner().Busy(); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([console] { return !console->Looping() && !console->Runner().Busy(); }, 10000));
         EXPECT_FALSE(console->Console().PortHeld());
         const int count = console->Console().LoopCount();
         ASSERT_TRUE(sim.waitForReceived(static_cast<std::size_t>(count), 2000));
@@ -253,7 +264,8 @@ TEST_F(PrintTextConsoleWindows, ConsoleClosesSafelyDuringALoop) {
         QTest::mouseClick(Find<QPushButton>(modal, "btnSend"), Qt::LeftButton);
         ASSERT_TRUE(Idle(console));
         ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
-        EXPECT_EQ(Prompts(Kind::Error)[0].text, app->Texts().TextOf("FormCommandTest_MSGCommandError") + "1|4G");
+        EXPECT_EQ(Prompts(Kind::Error)[0].text,
+                  app->Texts().TextOf("FormCommandTest_MSGCommandError") + "1|4G");
         EXPECT_TRUE(sim.received().empty());
 
         console->Page(0)->setPlainText("41");

@@ -32,11 +32,18 @@ TEST(PrintConsoleEvents, JobsAreRecordedWithTheirLanguageAndLines) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"TSPL", "CLS\r\nSIZE 40 mm,30 mm\r\nTEXT 10,10,\"0\",0,1,1,\"A\"\r\nPRINT 1\r\n", "TSPL",
+        {"TSPL",
+         "CLS\r\nSIZE 40 mm,30 mm\r\nTEXT 10,10,\"0\",0,1,1,\"A\"\r\nPRINT 1\r\n",
+         "TSPL",
          {"CLS", "SIZE 40 mm,30 mm", "TEXT 10,10,\"0\",0,1,1,\"A\"", "PRINT 1"}},
-        {"CPCL", "! 0 200 200 240 1\r\n PW 384\r\nTEXT 5 0 10 10 X\r\nFORM\r\nPRINT\r\n", "CPCL",
+        {"CPCL",
+         "! 0 200 200 240 1\r\n PW 384\r\nTEXT 5 0 10 10 X\r\nFORM\r\nPRINT\r\n",
+         "CPCL",
          {"! 0 200 200 240 1", " PW 384", "TEXT 5 0 10 10 X", "FORM", "PRINT"}},
-        {"ZPL", "^XA\r\n^LL154\r\n^FO0,10^FDA^FS\r\n^XZ\r\n", "ZPL", {"^XA", "^LL154", "^FO0,10^FDA^FS", "^XZ"}},
+        {"ZPL",
+         "^XA\r\n^LL154\r\n^FO0,10^FDA^FS\r\n^XZ\r\n",
+         "ZPL",
+         {"^XA", "^LL154", "^FO0,10^FDA^FS", "^XZ"}},
         {"EPL", "N\r\nA10,10,0,1,2,2,N,\"A\"\r\nP1\r\n", "EPL", {"N", "A10,10,0,1,2,2,N,\"A\"", "P1"}},
         {"plain", "hello\r\n\r\nworld\n", "TEXT", {"hello", "", "world"}},
     };

@@ -213,8 +213,11 @@ TEST_F(Console, SwitchingTheCodeSetWritesTheCommandResetsAndCloses) {
 }
 
 TEST_F(Console, TheMainWindowCreatesTheObjectAgainAfterTheConsole) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"Lirn412", "Lirnet"}, {"Lirn612", "Lirnox"}, {"PeskM3", "Pesk"}, {"Ossa80", "Osselo"}, {"Brisk", "Brisk"}};
+    const std::pair<const char*, const char*> rows[] = {{"Lirn412", "Lirnet"},
+                                                        {"Lirn612", "Lirnox"},
+                                                        {"PeskM3", "Pesk"},
+                                                        {"Ossa80", "Osselo"},
+                                                        {"Brisk", "Brisk"}};
     for (const auto& [map, created] : rows) {
         sdks.tspl.calls.clear();
         EXPECT_EQ(RecreatePrinterObjectAfterConsole(ctx, map), SdkOk);

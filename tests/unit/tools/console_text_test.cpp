@@ -144,7 +144,8 @@ TEST(ConsoleText, CodeButtonsInsertTheCodeOrThePlaceholder) {
 TEST(ConsoleText, ControlCodeSetsAndTheirSwitchCommand) {
     EXPECT_EQ(ControlCodeSetCommand(&Set("standard"), Set("alternate-2")),
               (Bytes{0x02, 'K', 'c', 'C', 'C', '2'}));
-    EXPECT_EQ(ControlCodeSetCommand(&Set("alternate"), Set("standard")), (Bytes{0x7E, 'K', 'c', 'C', 'C', 'S'}));
+    EXPECT_EQ(ControlCodeSetCommand(&Set("alternate"), Set("standard")),
+              (Bytes{0x7E, 'K', 'c', 'C', 'C', 'S'}));
     EXPECT_EQ(ControlCodeSetCommand(&Set("alternate-2"), Set("alternate")),
               (Bytes{0x7E, 'K', 'c', 'C', 'C', '1'}));
     EXPECT_EQ(ControlCodeSetCommand(nullptr, Set("standard")), (Bytes{0x00, 'K', 'c', 'C', 'C', 'S'}));

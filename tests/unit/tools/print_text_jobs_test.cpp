@@ -30,9 +30,9 @@ LabelJobInput Label(std::vector<std::string> lines, std::string width = "30", st
 
 TEST(PrintTextJobs, TsplLabelIsFiveWritesForTwoLines) {
     const auto writes = TsplLabelJob(Label({"A", "B"}, "40", "30"));
-    EXPECT_EQ(Texts(writes), (std::vector<std::string>{"CLS\r\n", "SIZE 40 mm,30 mm\r\n",
-                                                       "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n",
-                                                       "TEXT 10,64,\"0\",0,1,1,\"B\"\r\n", "PRINT 1\r\n"}));
+    EXPECT_EQ(Texts(writes),
+              (std::vector<std::string>{"CLS\r\n", "SIZE 40 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n",
+                                        "TEXT 10,64,\"0\",0,1,1,\"B\"\r\n", "PRINT 1\r\n"}));
     for (const auto& w : writes)
         EXPECT_EQ(w.codePage, 1252);
 }
@@ -52,18 +52,24 @@ TEST(PrintTextJobs, TsplLabelVariants) {
     auto lirnoxAnsi = Label({"A"});
     lirnoxAnsi.lirnox = true;
     const Case cases[] = {
-        {"blank middle line keeps its place", Label({"A", "", "C"}),
-         {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n", "TEXT 10,64,\"0\",0,1,1,\"\"\r\n",
-          "TEXT 10,118,\"0\",0,1,1,\"C\"\r\n", "PRINT 1\r\n"}},
-        {"vector font, fields trimmed", vector,
+        {"blank middle line keeps its place",
+         Label({"A", "", "C"}),
+         {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n",
+          "TEXT 10,64,\"0\",0,1,1,\"\"\r\n", "TEXT 10,118,\"0\",0,1,1,\"C\"\r\n", "PRINT 1\r\n"}},
+        {"vector font, fields trimmed",
+         vector,
          {"CLS\r\n", "SIZE 48 mm,30 mm\r\n", "TEXT 10,10,\"9\",0,50,50,\"A\"\r\n", "PRINT 1\r\n"}},
-        {"UTF-8 job of a Lirnox model", lirnoxUtf8,
+        {"UTF-8 job of a Lirnox model",
+         lirnoxUtf8,
          {"\x1B\x1C& V1 setval \"viet_mode\" \"2\"\r\n", "CLS\r\n", "SIZE 30 mm,30 mm\r\n",
           "TEXT 10,10,\"Z\",0,1,1,\"Ä\"\r\n", "PRINT 1\r\n"}},
-        {"Lirnox model without UTF-8", lirnoxAnsi,
+        {"Lirnox model without UTF-8",
+         lirnoxAnsi,
          {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n", "PRINT 1\r\n"}},
-        {"a quote in the line is escaped", Label({"say \"hi\""}),
-         {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"say \\[\"]hi\\[\"]\"\r\n", "PRINT 1\r\n"}},
+        {"a quote in the line is escaped",
+         Label({"say \"hi\""}),
+         {"CLS\r\n", "SIZE 30 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"say \\[\"]hi\\[\"]\"\r\n",
+          "PRINT 1\r\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +118,8 @@ TEST(PrintTextJobs, ReceiptJobs) {
     };
     const Case cases[] = {
         {"1 ZPL TrueType", in(1, none),
-         "^XA\r\n^LL208^FO0,10^A@N,50,50,E:SIMSUN.TTF^FDA^FS\r\n^FO0,64^A@N,50,50,E:SIMSUN.TTF^FDB^FS\r\n^XZ\r\n"},
+         "^XA\r\n^LL208^FO0,10^A@N,50,50,E:SIMSUN.TTF^FDA^FS\r\n^FO0,64^A@N,50,50,E:SIMSUN.TTF^FDB^FS\r\n^"
+         "XZ\r\n"},
         {"2 plain", in(2, none), "A\r\nB\r\n"},
         {"3 ZPL", in(3, none),
          "^XA\r\n^LL208\r\n^LH0,0\r\n^FO0,10^CI14^A@N,24,24,E:SIMSUN.TTF^FDA^FS\r\n"
@@ -166,9 +173,10 @@ TEST(PrintTextJobs, SizeFieldsWhenLeft) {
         const char* shown;
     };
     const Case cases[] = {
-        {true, "5", true, "10"},   {true, "60", true, "48"}, {true, "48", true, "48"}, {true, "10", true, "10"},
-        {true, "", false, ""},     {false, "250", true, "210"}, {false, "9", true, "10"}, {false, "210", true, "210"},
-        {false, "", false, ""},    {false, "0", true, "10"},
+        {true, "5", true, "10"},  {true, "60", true, "48"},    {true, "48", true, "48"},
+        {true, "10", true, "10"}, {true, "", false, ""},       {false, "250", true, "210"},
+        {false, "9", true, "10"}, {false, "210", true, "210"}, {false, "", false, ""},
+        {false, "0", true, "10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.width ? "width " : "height ") + c.typed);
@@ -235,17 +243,37 @@ TEST(PrintTextJobs, ReceiptJobTypeByLanguageAndModeQuery) {
         {"TSPL", rules(1, none), std::nullopt, 5, false, false},
         {"STAR", rules(2, none), std::nullopt, 5, false, false},
         {"CPCL outside the query group", rules(3, none), std::nullopt, 2, false, false},
-        {"CPCL in one query group only", rules(3, [](PrintTextRules& r) { r.cpclModeQuery = r.cpclQueryA = true; }),
-         "1", 2, false, true},
+        {"CPCL in one query group only",
+         rules(3, [](PrintTextRules& r) { r.cpclModeQuery = r.cpclQueryA = true; }), "1", 2, false, true},
         {"no byte", rules(3, queried), std::nullopt, 2, false, true},
-        {"reply one: 1", rules(3, [&](PrintTextRules& r) { queried(r); r.cpclReplyOne = true; }), "1", 6, false,
-         false},
-        {"reply one: 0", rules(3, [&](PrintTextRules& r) { queried(r); r.cpclReplyOne = true; }), "0", 3, false,
-         false},
-        {"reply zero: 0", rules(3, [&](PrintTextRules& r) { queried(r); r.cpclReplyZero = true; }), "0", 6, false,
-         false},
-        {"reply zero: 2 is plain", rules(3, [&](PrintTextRules& r) { queried(r); r.cpclReplyZero = true; }), "2", 2,
-         true, false},
+        {"reply one: 1",
+         rules(3,
+               [&](PrintTextRules& r) {
+                   queried(r);
+                   r.cpclReplyOne = true;
+               }),
+         "1", 6, false, false},
+        {"reply one: 0",
+         rules(3,
+               [&](PrintTextRules& r) {
+                   queried(r);
+                   r.cpclReplyOne = true;
+               }),
+         "0", 3, false, false},
+        {"reply zero: 0",
+         rules(3,
+               [&](PrintTextRules& r) {
+                   queried(r);
+                   r.cpclReplyZero = true;
+               }),
+         "0", 6, false, false},
+        {"reply zero: 2 is plain",
+         rules(3,
+               [&](PrintTextRules& r) {
+                   queried(r);
+                   r.cpclReplyZero = true;
+               }),
+         "2", 2, true, false},
         {"no reply group", rules(3, queried), "7", 2, false, false},
     };
     for (const auto& c : cases) {

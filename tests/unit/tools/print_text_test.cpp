@@ -30,7 +30,9 @@ protected:
     }
     std::vector<PromptRecord> Errors() const { return prompter.recordsOf(PromptRecord::Kind::Error); }
     bool PortClosed(FakePrinterSdk& sdk) const {
-        const SdkKind kind = &sdk == &sdks.tspl ? SdkKind::Tspl : &sdk == &sdks.cpcl ? SdkKind::Cpcl : SdkKind::Esc;
+        const SdkKind kind = &sdk == &sdks.tspl   ? SdkKind::Tspl
+                             : &sdk == &sdks.cpcl ? SdkKind::Cpcl
+                                                  : SdkKind::Esc;
         return !sdk.portOpen(link.HandleOf(kind)) && !link.OpenSdkKind();
     }
 
@@ -44,9 +46,9 @@ TEST_F(PrintTextRun, LabelWindowSendsTheTsplJobAndClosesThePort) {
     input.width = "40";
     const PrintTextResult r = PrintText(ctx, rules, 2, input, feed);
     EXPECT_EQ(r.outcome, PrintTextOutcome::Printed);
-    EXPECT_EQ(Writes(r), (std::vector<std::string>{"CLS\r\n", "SIZE 40 mm,30 mm\r\n",
-                                                   "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n",
-                                                   "TEXT 10,64,\"0\",0,1,1,\"B\"\r\n", "PRINT 1\r\n"}));
+    EXPECT_EQ(Writes(r),
+              (std::vector<std::string>{"CLS\r\n", "SIZE 40 mm,30 mm\r\n", "TEXT 10,10,\"0\",0,1,1,\"A\"\r\n",
+                                        "TEXT 10,64,\"0\",0,1,1,\"B\"\r\n", "PRINT 1\r\n"}));
     EXPECT_EQ(sdks.tspl.count("WriteData"), 5);
     EXPECT_EQ(sdks.tspl.count("PortOpen"), 1);
     EXPECT_TRUE(PortClosed(sdks.tspl));
@@ -70,11 +72,14 @@ TEST_F(PrintTextRun, FailuresStopTheJobAndCloseThePort) {
         {"CLS not written", 2, "A", [](FakePrinterSdk& tspl) { tspl.writeResults.push_back(-20); },
          PrintTextOutcome::WriteFailed, 1, "Write failed:-20"},
         {"PRINT not written", 2, "A",
-         [](FakePrinterSdk& tspl) { tspl.writeResults = {0, 0, 0, -20}; }, PrintTextOutcome::WriteFailed, 4,
-         "Write failed:-20"},
-        {"text the ANSI code page lacks", 2, "测试", [](FakePrinterSdk&) {}, PrintTextOutcome::CodePageFailed, 0,
-         "Code page 1252 lacks 测试"},
-        {"receipt window, blank text", 3, "", [](FakePrinterSdk&) {}, PrintTextOutcome::EmptyText, 0, "Empty"},
+         [](FakePrinterSdk& tspl) {
+             tspl.writeResults = {0, 0, 0, -20};
+         },
+         PrintTextOutcome::WriteFailed, 4, "Write failed:-20"},
+        {"text the ANSI code page lacks", 2, "测试", [](FakePrinterSdk&) {}, PrintTextOutcome::CodePageFailed,
+         0, "Code page 1252 lacks 测试"},
+        {"receipt window, blank text", 3, "", [](FakePrinterSdk&) {}, PrintTextOutcome::EmptyText, 0,
+         "Empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,9 +106,9 @@ TEST_F(PrintTextRun, TheTickedCodePageCarriesTheLines) {
     input.codePage = 936;
     const PrintTextResult r = PrintText(ctx, rules, 2, input, feed);
     ASSERT_EQ(r.outcome, PrintTextOutcome::Printed);
-    EXPECT_EQ(r.writes[2], (std::vector<std::uint8_t>{'T', 'E', 'X', 'T', ' ', '1', '0', ',', '1', '0', ',', '"',
-                                                      '0', '"', ',', '0', ',', '1', ',', '1', ',', '"', 0xB2, 0xE2,
-                                                      0xCA, 0xD4, '"', '\r', '\n'}));
+    EXPECT_EQ(r.writes[2], (std::vector<std::uint8_t>{'T', 'E', 'X',  'T',  ' ',  '1',  '0', ',',  '1', '0',
+                                                      ',', '"', '0',  '"',  ',',  '0',  ',', '1',  ',', '1',
+                                                      ',', '"', 0xB2, 0xE2, 0xCA, 0xD4, '"', '\r', '\n'}));
     // A box the model disables is not ticked, whatever the caller says.
     rules.languageDisabled = true;
     EXPECT_EQ(PrintText(ctx, rules, 2, input, feed).outcome, PrintTextOutcome::CodePageFailed);
@@ -117,8 +122,8 @@ TEST_F(PrintTextRun, PortableCpclLabelAsksThePaperModeForForm) {
     const PrintTextResult r = PrintText(ctx, rules, 1, input, feed);
     ASSERT_EQ(r.outcome, PrintTextOutcome::Printed);
     EXPECT_TRUE(r.form);
-    EXPECT_EQ(Writes(r), (std::vector<std::string>{"! 0 200 200 240 1\r\n", " PW 384\r\n", "TEXT 5 0 10 10 X\r\n",
-                                                   "FORM\r\nPRINT\r\n"}));
+    EXPECT_EQ(Writes(r), (std::vector<std::string>{"! 0 200 200 240 1\r\n", " PW 384\r\n",
+                                                   "TEXT 5 0 10 10 X\r\n", "FORM\r\nPRINT\r\n"}));
     // The getkey of key 0x00CE went first, on the port the job then used.
     const std::vector<std::uint8_t> getkey(sdks.tspl.written.begin(), sdks.tspl.written.begin() + 19);
     EXPECT_EQ(std::vector<std::uint8_t>(getkey.end() - 4, getkey.end()),
