@@ -514,9 +514,4 @@ void ShowCommandTestWindow(AppState& app, QWidget* parent) {
     RecreatePrinterObjectAfterConsole(ctx, app.CurrentMapModel);
 }
 
-void OpenCommandTestWindow(PrinterSelection& selection, QWidget* parent) {
-    if (selection.CheckBeforeTool())
-        ShowCommandTestWindow(selection.App(), parent);
-}
-
 } // namespace vorn

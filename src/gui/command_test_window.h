@@ -25,14 +25,10 @@ class QTabWidget;
 namespace vorn {
 
 class AppState;
-class PrinterSelection;
 
 /// Opens the console modally for the current printer; afterwards the TSPL printer object is created
 /// again for the selected printer (a failure is shown).
 void ShowCommandTestWindow(AppState& app, QWidget* parent);
-
-/// `btnCommandTest`: CheckBeforeTool, then the console (nothing opens when the check fails).
-void OpenCommandTestWindow(PrinterSelection& selection, QWidget* parent);
 
 class T_frmCommandTest : public ToolDialog {
     Q_OBJECT

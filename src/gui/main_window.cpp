@@ -338,8 +338,15 @@ void T_frmMain_Label::buildControls() {
             connect(b, &QPushButton::clicked, this, [this, b] { MouseClick(b); });
     }
     connect(functionButtons_.at("Button4"), &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(functionButtons_.at("btnCommandTest"), &QPushButton::clicked, this,
-            [this] { OpenCommandTestWindow(selection_, this); });
+    connect(functionButtons_.at("btnCommandTest"), &QPushButton::clicked, this, [this] {
+        runner_->Run<bool>(
+            busyText(), [this] { return selection_.CheckBeforeTool(); },
+            [this](bool passed) {
+                followResolvedModel();
+                if (passed)
+                    ShowCommandTestWindow(app_, this);
+            });
+    });
     connect(btnSetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnSetToolLangOrOtherClick(); });
     connect(btnGetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnGetToolLangOrOtherClick(); });
     connect(btnGetProtocolType_, &QPushButton::clicked, this, [this] { btnGetProtocolTypeClick(); });
@@ -671,10 +678,14 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
         return;
     }
     if (name == "btnPrintText") {
-        const SimpleActionResult prepared = PrepareToolWindow(selection_);
-        showAnswer(prepared);
-        if (prepared.outcome == ActionOutcome::Done)
-            OpenPrintTextWindow(selection_, prepared.protocol, this);
+        runner_->Run<SimpleActionResult>(
+            busyText(), [this] { return PrepareToolWindow(selection_); },
+            [this](SimpleActionResult prepared) {
+                showAnswer(prepared);
+                followResolvedModel();
+                if (prepared.outcome == ActionOutcome::Done)
+                    OpenPrintTextWindow(selection_, prepared.protocol, this);
+            });
         return;
     }
     // Button1, Button2, Button3: their windows (fonts, storage) are not part of the program yet.
