@@ -14,5 +14,7 @@ void RegisterMainWindowCommands(CommandRegistry& registry);
 void RegisterExchangeCommands(CommandRegistry& registry);
 /// params read, params write: the 256-byte parameter block.
 void RegisterParamBlockCommands(CommandRegistry& registry);
+/// print-text, send, control-codes: the test printing and the command console.
+void RegisterConsoleCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

@@ -1,5 +1,5 @@
-// vornctl getval, setval, do, getkey, setkey, send: single exchanges of the control protocol and raw
-// bytes, as the command console sends them.
+// vornctl getval, setval, do, getkey, setkey: single exchanges of the control protocol (send lives
+// with the command console, commands_console.cpp).
 
 #include "cli/command_areas.h"
 #include "cli/command_registry.h"
@@ -10,17 +10,13 @@
 #include "protocol/hex_text.h"
 #include "protocol/key_exchange.h"
 #include "protocol/text_exchange.h"
+#include "tools/user_text.h"
 
 #include <algorithm>
 #include <variant>
 
 namespace vorn::cli {
 namespace {
-
-/// The console reads at most this many bytes of an answer.
-constexpr std::uint32_t kMaxSendRead = 256;
-/// A file sent as it is: larger files belong to the storage or firmware tools.
-constexpr std::size_t kMaxSendFileBytes = 1u << 20;
 
 struct ExchangeArguments {
     std::string key;       ///< getval, setval, do: the key without quotes
@@ -37,30 +33,14 @@ struct ExchangeArguments {
     std::string hex, sendText, file, read;
 };
 
-/// Opens the current printer's port for the length of one command, reporting a failure as the
-/// windows do; closes it again whatever happened in between.
-class PortScope {
-public:
-    explicit PortScope(PrinterLink& link) : link_(link), opened_(link.OpenPortOrReport()) {}
-    ~PortScope() {
-        if (opened_)
-            link_.ClosePort();
-    }
-    PortScope(const PortScope&) = delete;
-    PortScope& operator=(const PortScope&) = delete;
-    bool opened() const { return opened_; }
-
-private:
-    PrinterLink& link_;
-    bool opened_;
-};
-
 /// A text that the code page of the protocol cannot hold would reach the printer with "?" in place
 /// of what the user typed: refused before anything is sent.
 std::optional<Failure> CodePageFailure(CliSession& session, std::string_view what, std::string_view text) {
-    if (auto problem = CodePageProblem(text, session.Context().codePage))
-        return UsageFailure(std::string(what) + ": " + *problem + "; nothing was sent");
-    return std::nullopt;
+    const int codePage = session.Context().codePage;
+    const PrinterText encoded = EncodeForPrinter(text, codePage);
+    if (encoded.ok)
+        return std::nullopt;
+    return UsageFailure(std::string(what) + ": " + EncodeFailureText(session.Texts(), codePage, encoded));
 }
 
 CommandResult Getval(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
@@ -75,9 +55,11 @@ CommandResult Getval(CliSession& session, std::size_t mark, const ExchangeArgume
         return CommandResult::Failed(*failure);
 
     ProtocolContext ctx = session.Context();
-    PortScope port(ctx.link);
-    if (!port.opened())
-        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+    PortGuard port(ctx.link);
+    if (!port.opened()) {
+        ctx.link.ReportOpenFailure(port.result());
+        return CommandResult::Failed(CodeFailure(session.Texts(), "_Err_OpenPort", port.result()));
+    }
     const int waitMs = static_cast<int>(*wait);
     const std::string reply = args.toEnd ? QueryGetvalToEnd(ctx, Quoted(args.key), waitMs)
                                          : QueryGetval(ctx, Quoted(args.key), waitMs);
@@ -101,9 +83,11 @@ CommandResult Setval(CliSession& session, std::size_t mark, const ExchangeArgume
         return CommandResult::Failed(*failure);
 
     ProtocolContext ctx = session.Context();
-    PortScope port(ctx.link);
-    if (!port.opened())
-        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+    PortGuard port(ctx.link);
+    if (!port.opened()) {
+        ctx.link.ReportOpenFailure(port.result());
+        return CommandResult::Failed(CodeFailure(session.Texts(), "_Err_OpenPort", port.result()));
+    }
     const bool failed = args.lower ? SendSetvalLower(ctx, Quoted(args.key), args.value)
                                    : SendSetval(ctx, Quoted(args.key), args.value);
     if (failed)
@@ -217,9 +201,11 @@ CommandResult Setkey(CliSession& session, std::size_t mark, const ExchangeArgume
 
     ProtocolContext ctx = session.Context();
     const KeyAddress& key = std::get<KeyAddress>(address);
-    PortScope port(ctx.link);
-    if (!port.opened())
-        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+    PortGuard port(ctx.link);
+    if (!port.opened()) {
+        ctx.link.ReportOpenFailure(port.result());
+        return CommandResult::Failed(CodeFailure(session.Texts(), "_Err_OpenPort", port.result()));
+    }
     bool failed = false;
     if (!args.byteValue.empty())
         failed = SetKeyByte(ctx, key.access, key.number, static_cast<std::uint8_t>(*value));
@@ -230,85 +216,6 @@ CommandResult Setkey(CliSession& session, std::size_t mark, const ExchangeArgume
     if (failed)
         return CommandResult::Failed(WriteFailed(session));
     return Ok(session, "_ParaSet_OK");
-}
-
-/// The bytes `send` writes, or the usage failure of its arguments.
-std::variant<std::vector<std::uint8_t>, Failure> SendBytes(CliSession& session,
-                                                           const ExchangeArguments& args) {
-    const int sources = !args.hex.empty() + !args.sendText.empty() + !args.file.empty();
-    if (sources != 1)
-        return UsageFailure("send needs exactly one of --hex, --text and --file");
-    std::vector<std::uint8_t> bytes;
-    if (!args.hex.empty()) {
-        auto parsed = HexTextToBytes(args.hex, HexTextByteCount(args.hex));
-        if (!parsed)
-            return UsageFailure("--hex \"" + args.hex +
-                                "\" is not hexadecimal command text (\"1B 40 0D 0A\")");
-        bytes = std::move(*parsed);
-    } else if (!args.sendText.empty()) {
-        // The console sends its text pages in the ANSI code page of the language.
-        if (auto failure = CodePageFailure(session, "--text", args.sendText))
-            return *failure;
-        const auto encoded = codepage::fromUtf8(args.sendText, session.Context().codePage);
-        if (!encoded.ok)
-            return UsageFailure("--text: " + encoded.error);
-        bytes = encoded.bytes;
-    } else {
-        const auto file = paths::readFile(args.file, kMaxSendFileBytes);
-        switch (file.status) {
-        case paths::ReadStatus::Ok:
-            break;
-        case paths::ReadStatus::Missing:
-            return MissingFile(session.Texts(), args.file);
-        case paths::ReadStatus::TooLarge:
-            return UsageFailure("--file " + args.file + " is larger than " +
-                                std::to_string(kMaxSendFileBytes) + " bytes");
-        case paths::ReadStatus::NotRegularFile:
-        case paths::ReadStatus::Error:
-            return UsageFailure("--file " + args.file + " cannot be read as a regular file");
-        }
-        bytes.assign(file.bytes.begin(), file.bytes.end());
-    }
-    if (bytes.empty())
-        return UsageFailure("send has nothing to send");
-    return bytes;
-}
-
-CommandResult Send(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
-    const auto toSend = SendBytes(session, args);
-    if (const auto* failure = std::get_if<Failure>(&toSend))
-        return CommandResult::Failed(*failure);
-    const auto readLength = OptionalNumber(args.read, 0, kMaxSendRead);
-    if (!readLength)
-        return CommandResult::Failed(BadNumber("--read", args.read, kMaxSendRead));
-    const auto wait = OptionalNumber(args.wait, kSendReadWaitMs, kMaxWaitMs);
-    if (!wait)
-        return CommandResult::Failed(BadNumber("--wait", args.wait, kMaxWaitMs));
-    if (auto failure = PrepareConsole(session, mark))
-        return CommandResult::Failed(*failure);
-
-    PrinterLink& link = session.App().Link();
-    PortScope port(link);
-    if (!port.opened())
-        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
-    if (link.WritePort(std::get<std::vector<std::uint8_t>>(toSend)) != SdkOk)
-        return CommandResult::Failed(WriteFailed(session));
-
-    std::vector<std::uint8_t> received;
-    if (*readLength > 0) {
-        link.clock().sleepMs(static_cast<int>(*wait));
-        received.resize(*readLength);
-        std::uint32_t count = 0;
-        const int rc = link.ReadPort(received.data(), *readLength, count);
-        received.resize(std::min(count, *readLength));
-        if (rc != SdkOk || received.empty())
-            return CommandResult::Failed(MissingReply(session));
-    }
-    CommandResult result;
-    result.json["received_hex"] = BytesToHexSpaced(received);
-    if (!received.empty())
-        result.lines.push_back(BytesToHexSpaced(received));
-    return result;
 }
 
 using ExchangeFunction = CommandResult (*)(CliSession&, std::size_t, const ExchangeArguments&);
@@ -360,16 +267,6 @@ void RegisterExchangeCommands(CommandRegistry& registry) {
                    Option("--length", "Bytes the text is cut or zero-padded to (1..255)", &args.length, "N"),
                    Flag("--lower", "Send the text in lower case", &args.lower)});
     registry.Add({{"setkey"}, "Set a numbered key: {\"ok\":true}", setkey, Bind(Setkey, args)});
-
-    registry.Add(
-        {{"send"},
-         "Send bytes and read the answer: {\"received_hex\":...}",
-         {Option("--hex", "Bytes as hexadecimal command text (\"1B 40 0D 0A\")", &args.hex, "TEXT"),
-          Option("--text", "Text, sent in the ANSI code page of the language", &args.sendText, "TEXT"),
-          Option("--file", "A file sent as it is (at most 1 MiB)", &args.file, "PATH"),
-          Option("--read", "Read up to N bytes of answer (1..256)", &args.read, "N"),
-          Option("--wait", "Milliseconds to wait before reading (default 1000)", &args.wait, "MS")},
-         Bind(Send, args)});
 }
 
 } // namespace vorn::cli

@@ -4,7 +4,9 @@
 #include "app/printer_manager.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/editions.h"
+#include "gui/command_test_window.h"
 #include "gui/language_font.h"
+#include "gui/print_text_windows.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
 #include "gui/qt_text.h"
@@ -337,6 +339,15 @@ void T_frmMain_Label::buildControls() {
             connect(b, &QPushButton::clicked, this, [this, b] { MouseClick(b); });
     }
     connect(functionButtons_.at("Button4"), &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(functionButtons_.at("btnCommandTest"), &QPushButton::clicked, this, [this] {
+        runner_->Run<bool>(
+            busyText(), [this] { return selection_.CheckBeforeTool(); },
+            [this](bool passed) {
+                followResolvedModel();
+                if (passed)
+                    ShowCommandTestWindow(app_, this);
+            });
+    });
     connect(btnSetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnSetToolLangOrOtherClick(); });
     connect(btnGetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnGetToolLangOrOtherClick(); });
     connect(btnGetProtocolType_, &QPushButton::clicked, this, [this] { btnGetProtocolTypeClick(); });
@@ -678,8 +689,19 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
             });
         return;
     }
-    // btnPrintText, Button1, Button2, Button3: their windows (test printing, fonts, storage) are not
-    // part of the program yet. Nothing is sent to the printer for a window that cannot open.
+    if (name == "btnPrintText") {
+        runner_->Run<SimpleActionResult>(
+            busyText(), [this] { return PrepareToolWindow(selection_); },
+            [this](SimpleActionResult prepared) {
+                showAnswer(prepared);
+                followResolvedModel();
+                if (prepared.outcome == ActionOutcome::Done)
+                    OpenPrintTextWindow(selection_, prepared.protocol, this);
+            });
+        return;
+    }
+    // Button1, Button2, Button3: their windows (fonts, storage) are not part of the program yet.
+    // Nothing is sent to the printer for a window that cannot open.
 }
 
 void T_frmMain_Label::Button4Click() {

@@ -59,30 +59,6 @@ std::optional<std::string> ToCodePage(std::string_view text, int codePage) {
     return std::string(encoded.bytes.begin(), encoded.bytes.end());
 }
 
-std::optional<std::string> CodePageProblem(std::string_view text, int codePage) {
-    if (codepage::iconvName(codePage).empty())
-        return "code page " + std::to_string(codePage) + " is not known";
-    if (ToCodePage(text, codePage))
-        return std::nullopt;
-    // Name the characters that do not fit, one code point at a time, so the user sees what to change.
-    std::string missing;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80    ? 1
-                                   : lead >= 0xF0 ? 4
-                                   : lead >= 0xE0 ? 3
-                                   : lead >= 0xC0 ? 2
-                                                  : 1;
-        const std::string_view character = text.substr(i, length);
-        if (!ToCodePage(character, codePage) && missing.find(character) == std::string::npos)
-            missing += character;
-        i += length;
-    }
-    return "code page " + std::to_string(codePage) + " has no " +
-           (missing.empty() ? std::string("such characters") : "\"" + missing + "\"");
-}
-
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -39,10 +39,6 @@ std::string LowerAscii(std::string_view text);
 /// text (a "?" in its place would reach the printer as a different value).
 std::optional<std::string> ToCodePage(std::string_view text, int codePage);
 
-/// Why `text` cannot travel in code page `codePage` (the characters it lacks, or an unknown code
-/// page), or nullopt when it can. For the message shown before anything is sent.
-std::optional<std::string> CodePageProblem(std::string_view text, int codePage);
-
 /// prefix "getval " key CR LF; an empty key gives an empty frame.
 std::optional<Frame> BuildGetvalFrame(std::string_view key, int codePage);
 /// prefix "setval " key " \"" value "\"" CR LF, the value lower-cased when asked.

@@ -1,6 +1,7 @@
 // What the simulated printer does with each thing it understood, and the JSON line it logs for it.
 
 #include "protocol/checksums.h"
+#include "sim/print_console_events.h"
 #include "sim/simulator.h"
 
 #include <nlohmann/json.hpp>
@@ -127,6 +128,10 @@ std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const Print
     case EventKind::LanguageQuery:
         return {static_cast<std::uint8_t>(state.language)};
     case EventKind::Action:
+        if (event.key == kControlCodeAction) {
+            applyControlCodeCommand(event, state);
+            return {};
+        }
         if (event.key == "ZZZFRONT") {
             // Front sensor learning answers with the sensor's AD reading as text.
             auto it = state.values.find("front_ad");
@@ -158,6 +163,8 @@ std::string eventToJsonLine(const Event& e) {
                   e.key == "wlan_key" || e.keyNumber == 0x0069;
     if (e.hasValue || e.kind == EventKind::Job)
         j["value"] = secret ? std::string("***") : e.value;
+    if (e.kind == EventKind::Job)
+        j["lines"] = e.lines;
     if (e.access >= 0)
         j["access"] = e.access;
     if (e.keyNumber >= 0)

@@ -1,5 +1,7 @@
 #include "sim/wire_parser.h"
 
+#include "sim/print_console_events.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -335,7 +337,9 @@ bool isKnownTextKey(std::string_view name) {
         "min_speed", "stickers_times",
         // Sent by the product outside the main key table.
         "save_param_zone", "unlock_para", "reset_bt", "scan_trigger", "R-SELFPRINT", "R-REST_WIFI",
-        "R-REST_BT"};
+        "R-REST_BT",
+        // Puts the text of a UTF-8 test print into UTF-8.
+        "viet_mode"};
     return keys.contains(name);
 }
 
@@ -453,6 +457,15 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         break;
     }
 
+    // The DPL control-code switch; its prefix may be text, so it comes before the jobs.
+    if (const auto n = matchControlCodeCommand(buf_, atEnd)) {
+        if (*n == 0)
+            return Step::NeedMore;
+        Event e = makeEvent(EventKind::Action, buf_, *n);
+        describeControlCodeCommand(e);
+        return emit(std::move(e));
+    }
+
     // Parameter block writes: a header and exactly 256 bytes.
     for (const auto& h : blockHeaders()) {
         Match m = matchAt(buf_, h.bytes);
@@ -522,6 +535,7 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         Event e = makeEvent(EventKind::Job, buf_, found ? end.pos : buf_.size());
         e.key = language;
         e.value = toString(e.raw);
+        e.lines = jobLines(e.value);
         if (!end.complete)
             e.note = "incomplete";
         return emit(std::move(e));

@@ -12,6 +12,7 @@
 //   "ZZZGETVERSION" CR LF, "ZZZGETJOURNEY" CR LF, 1B 1B 08 (language query)
 //   fixed actions: "SELFTEST", "ZZZLEARN", "ZZZFRONT", "ZZZDENSITYTST", "ZZZDFUMODE" (each + CR LF),
 //                  1B 1B 20, 1B 21 52, 1B 1B 04, 12 56, 1D 75 55 AA, 1D 28 41 02 00 00 m (m = 1 or 2)
+//   DPL control-code switch: 02, 7E or 00, "KcCC", then S, 1 or 2 (an Action "KcCC")
 //   command-language jobs: TSPL (a job of command lines ending with a PRINT line), CPCL ("! 0 ..."
 //   header up to a PRINT line), ZPL (^XA .. ^XZ), EPL (N .. Pn), and plain text.
 //
@@ -63,6 +64,7 @@ struct Event {
     int length = -1;                ///< getkey: bytes wanted; setkey: value length
     std::vector<std::uint8_t> data; ///< setkey value bytes; WriteBlock: the 256 block bytes
     std::vector<std::uint8_t> raw;  ///< every byte of the frame exactly as received
+    std::vector<std::string> lines; ///< Job: the lines of the job text (line ends removed)
     bool error = false;             ///< malformed, unknown key or number, or a rejected block
     std::string note;               ///< why it is an error, or what the printer did ("stored", "incomplete")
 };

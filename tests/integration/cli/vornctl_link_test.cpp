@@ -36,7 +36,8 @@ TEST_F(VornctlTest, AValueTheCodePageCannotHoldIsRefusedBeforeAnythingIsSent) {
         sim.clearLog();
         const RunResult r = Run(c.args);
         EXPECT_EQ(r.exitCode, 2) << Describe(r);
-        EXPECT_NE(r.err.find("code page 1252 has no"), std::string::npos) << Describe(r);
+        EXPECT_NE(r.err.find("Code page 1252 cannot hold these characters: "), std::string::npos)
+            << Describe(r);
         EXPECT_TRUE(sim.received().empty()) << "nothing reaches the printer";
     }
     // A value the code page holds goes out in its bytes: "é" is E9 in 1252.

@@ -151,10 +151,6 @@ TEST_F(VornctlTest, EveryCommandDoesItsExchangeWithThePrinter) {
              ASSERT_TRUE(Arrived(sim, sim::EventKind::Setkey));
              EXPECT_EQ(sim.keyValue(0x00CB), std::vector<std::uint8_t>{9});
          }},
-        {{"send", "--hex", "5A 5A 5A 47 45 54 56 45 52 53 49 4F 4E 0D 0A", "--read", "3", "--wait", "100"},
-         [&](const json& j) {
-             EXPECT_EQ(j, json({{"received_hex", "01 02 03 "}}));
-         }},
         {{"params", "read"},
          [&](const json& j) {
              const auto block = sim.block();

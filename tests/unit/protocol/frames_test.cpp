@@ -93,10 +93,6 @@ TEST(Frames, KeysAndValuesGoOutInTheAnsiCodePage) {
     EXPECT_EQ(Bytes(frame->end() - 6, frame->end()), (Bytes{0x22, 0xD6, 0xD0, 0x22, 0x0D, 0x0A}));
 
     EXPECT_FALSE(BuildSetvalFrame("\"bt_name\"", "\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA", false, 1252));
-    EXPECT_EQ(CodePageProblem("Shop \xE6\x89\x93\xE5\x8D\xB0 caf\xC3\xA9 \xE6\x89\x93", 1252),
-              "code page 1252 has no \"\xE6\x89\x93\xE5\x8D\xB0\"");
-    EXPECT_FALSE(CodePageProblem("caf\xC3\xA9", 1252));
-    EXPECT_EQ(CodePageProblem("x", 12345), "code page 12345 is not known");
 
     EXPECT_FALSE(BuildGetvalFrame("\"ppl\"", 12345).has_value()) << "an unknown code page builds nothing";
 }
