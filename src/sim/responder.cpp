@@ -1,6 +1,7 @@
 // What the simulated printer does with each thing it understood, and the JSON line it logs for it.
 
 #include "protocol/checksums.h"
+#include "sim/ethernet_keys.h"
 #include "sim/simulator.h"
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,13 @@ std::vector<std::uint8_t> blockReply(const PrinterState& state, const Faults& fa
 
 std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
                                   const Faults& faults) {
+    // The devices beside the print engine answer their own commands first.
+    if (auto reply = respondRfid(event, state.rfid))
+        return *reply;
+    if (auto reply = respondScanner(event, state.scanner))
+        return *reply;
+    if (auto reply = respondEthernet(event, state.values))
+        return *reply;
     switch (event.kind) {
     case EventKind::Getval: {
         // Replies are the bare value: no quotes, no line end (the product compares them as they come).

@@ -128,10 +128,14 @@ void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std
     for (Event& e : events) {
         std::vector<std::uint8_t> reply;
         Faults f;
+        int replyAfterMs = 0;
+        bool replacesPending = false;
         {
             std::lock_guard lock(mutex);
             f = faults;
             reply = respond(e, state, defaults, faults);
+            replyAfterMs = e.replyAfterMs;
+            replacesPending = e.replacesPendingReply;
             if (logFile.is_open())
                 logFile << eventToJsonLine(e) << '\n' << std::flush;
             if (e.error)
@@ -144,7 +148,9 @@ void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std
         if (f.garbageReply)
             for (auto& b : reply)
                 b ^= 0xA5;
-        std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs);
+        if (replacesPending)
+            std::erase_if(c.pending, [&](const PendingWrite& w) { return w.dueMs > now; });
+        std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs + replyAfterMs);
         if (f.splitAfter >= 0 && static_cast<std::size_t>(f.splitAfter) < reply.size()) {
             auto cut = reply.begin() + f.splitAfter;
             c.pending.push_back({due, {reply.begin(), cut}});
