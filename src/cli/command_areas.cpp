@@ -9,6 +9,9 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterMainWindowCommands(registry);
     RegisterExchangeCommands(registry);
     RegisterParamBlockCommands(registry);
+    RegisterRfidCommands(registry);
+    RegisterNetworkCommands(registry);
+    RegisterScanTestCommands(registry);
 }
 
 } // namespace vorn::cli

@@ -14,5 +14,11 @@ void RegisterMainWindowCommands(CommandRegistry& registry);
 void RegisterExchangeCommands(CommandRegistry& registry);
 /// params read, params write: the 256-byte parameter block.
 void RegisterParamBlockCommands(CommandRegistry& registry);
+/// rfid read, rfid write, rfid params, rfid calibrate: the RFID window's jobs.
+void RegisterRfidCommands(CommandRegistry& registry);
+/// network [set]: the Ethernet window's settings.
+void RegisterNetworkCommands(CommandRegistry& registry);
+/// scan-test: the scan test window's run.
+void RegisterScanTestCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli
