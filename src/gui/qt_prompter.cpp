@@ -3,12 +3,36 @@
 #include "platform/text_source.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QThread>
+#include <functional>
 
 namespace vorn {
 
+namespace {
+
+/// Runs `call` on the GUI thread and returns its result. A printer exchange runs on a worker thread
+/// and may show a message or ask a question: widgets live on the GUI thread only, so the box is shown
+/// there while the worker waits for the answer.
+template <class R> R OnGuiThread(const std::function<R()>& call) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread())
+        return call();
+    R result{};
+    QMetaObject::invokeMethod(
+        app, [&result, &call] { result = call(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+} // namespace
+
 int QtPrompter::show(int icon, const std::string& caption, const std::string& text, bool question) {
+    return OnGuiThread<int>([&] { return showHere(icon, caption, text, question); });
+}
+
+int QtPrompter::showHere(int icon, const std::string& caption, const std::string& text, bool question) {
     QMessageBox box(static_cast<QMessageBox::Icon>(icon), QString::fromStdString(caption),
                     QString::fromStdString(text), QMessageBox::Ok, parent_);
     box.setObjectName("vornMessageBox");
@@ -47,6 +71,11 @@ bool QtPrompter::confirm(const std::string& caption, const std::string& text) {
 
 std::optional<std::string> QtPrompter::askText(const std::string& caption, const std::string& prompt,
                                                const std::string& initial) {
+    return OnGuiThread<std::optional<std::string>>([&] { return askTextHere(caption, prompt, initial); });
+}
+
+std::optional<std::string> QtPrompter::askTextHere(const std::string& caption, const std::string& prompt,
+                                                   const std::string& initial) {
     bool ok = false;
     const QString answer =
         QInputDialog::getText(parent_, QString::fromStdString(caption), QString::fromStdString(prompt),

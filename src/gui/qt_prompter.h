@@ -1,7 +1,7 @@
 #pragma once
-// The Prompter of the GUI: Qt message boxes and input dialogs. Captions and texts come from the
-// caller; the OK and Cancel buttons take the language's "_OK" and "_Cancel" texts when a text source
-// is given and has them.
+// The Prompter of the GUI: Qt message boxes and input dialogs, shown on the GUI thread whichever
+// thread asks (printer exchanges run on worker threads). Captions and texts come from the caller; the OK and
+// Cancel buttons take the language's "_OK" and "_Cancel" texts when a text source is given and has them.
 
 #include "platform/prompter.h"
 
@@ -27,7 +27,11 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
 
 private:
+    /// Shows the box on the GUI thread, whichever thread asks.
     int show(int icon, const std::string& caption, const std::string& text, bool question);
+    int showHere(int icon, const std::string& caption, const std::string& text, bool question);
+    std::optional<std::string> askTextHere(const std::string& caption, const std::string& prompt,
+                                           const std::string& initial);
 
     QWidget* parent_;
     const TextSource* texts_;

@@ -2,6 +2,7 @@
 // Message boxes, questions and input boxes of the core go through a Prompter. The GUI shows Qt
 // dialogs, the CLI writes to stderr and answers questions from --yes, tests record.
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,15 +44,26 @@ public:
     std::optional<std::string> askText(const std::string& caption, const std::string& prompt,
                                        const std::string& initial) override;
 
-    void queueConfirm(bool answer) { confirms_.push_back(answer); }
-    void queueText(std::optional<std::string> answer) { texts_.push_back(std::move(answer)); }
+    void queueConfirm(bool answer) {
+        std::lock_guard lock(mutex_);
+        confirms_.push_back(answer);
+    }
+    void queueText(std::optional<std::string> answer) {
+        std::lock_guard lock(mutex_);
+        texts_.push_back(std::move(answer));
+    }
 
+    /// Every record; read it when no exchange runs (windows ask from their worker threads).
     const std::vector<PromptRecord>& records() const { return records_; }
     /// Records of one kind, in order.
     std::vector<PromptRecord> recordsOf(PromptRecord::Kind kind) const;
-    void clear() { records_.clear(); }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        records_.clear();
+    }
 
 private:
+    mutable std::mutex mutex_;
     std::vector<PromptRecord> records_;
     std::vector<bool> confirms_;
     std::vector<std::optional<std::string>> texts_;

@@ -43,7 +43,8 @@ std::vector<std::uint8_t> blockReply(const PrinterState& state, const Faults& fa
 } // namespace
 
 std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
-                                  const Faults& faults) {
+                                  const Faults& faults, std::unique_ptr<StreamReceiver>* receiver) {
+    (void)receiver; // no command of this printer starts a binary transfer yet
     // The devices beside the print engine answer their own commands first.
     if (auto reply = respondRfid(event, state.rfid))
         return *reply;

@@ -51,6 +51,8 @@ struct Connection {
     int fd = -1;
     bool isPty = false;
     WireParser parser;
+    /// The binary transfer that owns the line, when one is running.
+    std::unique_ptr<StreamReceiver> receiver;
     std::size_t receivedCount = 0;
     std::size_t sentCount = 0;
     std::deque<PendingWrite> pending;
@@ -60,6 +62,7 @@ struct Connection {
         fd = newFd;
         isPty = pty;
         parser = WireParser();
+        receiver.reset();
         receivedCount = 0;
         sentCount = 0;
         pending.clear();
@@ -107,6 +110,15 @@ struct Simulator::Impl {
     void run();
     void handleInput(Connection& c, std::uint64_t now);
     void handleEvents(Connection& c, std::vector<Event> events, std::uint64_t now);
+    /// Parses what the connection buffered, one frame at a time, handing the line to a stream
+    /// receiver when a command starts one.
+    void pump(Connection& c, std::uint64_t now);
+    /// Logs events that need no answer of their own (a stream receiver's).
+    void logEvents(std::vector<Event> events);
+    /// Queues a reply under the faults in force, `afterMs` later (the responder's own delay); with
+    /// `replacesPending` it takes the place of the replies not yet due.
+    void queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f, std::uint64_t now,
+                    int afterMs = 0, bool replacesPending = false);
     void flushWrites(Connection& c, std::uint64_t now);
     void disconnect(Connection& c);
 };
@@ -124,46 +136,99 @@ bool Simulator::Impl::ensureThread(std::string* error) {
     return true;
 }
 
-void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std::uint64_t now) {
-    for (Event& e : events) {
-        std::vector<std::uint8_t> reply;
-        Faults f;
-        int replyAfterMs = 0;
-        bool replacesPending = false;
-        {
-            std::lock_guard lock(mutex);
-            f = faults;
-            reply = respond(e, state, defaults, faults);
-            replyAfterMs = e.replyAfterMs;
-            replacesPending = e.replacesPendingReply;
+void Simulator::Impl::logEvents(std::vector<Event> events) {
+    {
+        std::lock_guard lock(mutex);
+        for (Event& e : events) {
             if (logFile.is_open())
                 logFile << eventToJsonLine(e) << '\n' << std::flush;
             if (e.error)
                 logMessage(LogLevel::Warning, kTag, std::string(eventKindName(e.kind)) + ": " + e.note);
             log.push_back(std::move(e));
         }
-        changed.notify_all();
-        if (reply.empty() || f.neverReply)
-            continue;
-        if (f.garbageReply)
-            for (auto& b : reply)
-                b ^= 0xA5;
-        if (replacesPending)
-            std::erase_if(c.pending, [&](const PendingWrite& w) { return w.dueMs > now; });
-        std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs + replyAfterMs);
-        if (f.splitAfter >= 0 && static_cast<std::size_t>(f.splitAfter) < reply.size()) {
-            auto cut = reply.begin() + f.splitAfter;
-            c.pending.push_back({due, {reply.begin(), cut}});
-            c.pending.push_back({due + static_cast<std::uint64_t>(f.splitDelayMs), {cut, reply.end()}});
-        } else {
-            c.pending.push_back({due, std::move(reply)});
+    }
+    changed.notify_all();
+}
+
+void Simulator::Impl::queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f,
+                                 std::uint64_t now, int afterMs, bool replacesPending) {
+    if (reply.empty() || f.neverReply)
+        return;
+    if (f.garbageReply)
+        for (auto& b : reply)
+            b ^= 0xA5;
+    if (replacesPending)
+        std::erase_if(c.pending, [&](const PendingWrite& w) { return w.dueMs > now; });
+    std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs + afterMs);
+    if (f.splitAfter >= 0 && static_cast<std::size_t>(f.splitAfter) < reply.size()) {
+        auto cut = reply.begin() + f.splitAfter;
+        c.pending.push_back({due, {reply.begin(), cut}});
+        c.pending.push_back({due + static_cast<std::uint64_t>(f.splitDelayMs), {cut, reply.end()}});
+    } else {
+        c.pending.push_back({due, std::move(reply)});
+    }
+}
+
+void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std::uint64_t now) {
+    for (Event& e : events) {
+        std::vector<std::uint8_t> reply;
+        Faults f;
+        {
+            std::lock_guard lock(mutex);
+            f = faults;
+            reply = respond(e, state, defaults, faults, &c.receiver);
         }
+        const int afterMs = e.replyAfterMs;
+        const bool replacesPending = e.replacesPendingReply;
+        logEvents({std::move(e)});
+        queueReply(c, std::move(reply), f, now, afterMs, replacesPending);
+    }
+}
+
+void Simulator::Impl::pump(Connection& c, std::uint64_t now) {
+    while (c.open()) {
+        if (!c.receiver) {
+            std::vector<Event> events = c.parser.next();
+            if (events.empty())
+                return;
+            handleEvents(c, std::move(events), now);
+            continue;
+        }
+        std::vector<std::uint8_t> bytes = c.parser.takeBuffered();
+        if (bytes.empty())
+            return;
+        std::vector<std::uint8_t> reply;
+        std::vector<Event> events;
+        bool finished = false;
+        std::size_t taken = 0;
+        Faults f;
+        {
+            std::lock_guard lock(mutex);
+            f = faults;
+            taken = std::min(bytes.size(), c.receiver->take(bytes, now, state, reply, events, finished));
+        }
+        c.parser.putBack(std::span(bytes).subspan(taken));
+        if (finished)
+            c.receiver.reset();
+        logEvents(std::move(events));
+        queueReply(c, std::move(reply), f, now);
+        if (!finished && taken == 0)
+            return; // it waits for more bytes
     }
 }
 
 void Simulator::Impl::disconnect(Connection& c) {
     if (!c.open())
         return;
+    if (c.receiver) {
+        std::vector<Event> events;
+        {
+            std::lock_guard lock(mutex);
+            c.receiver->ended(state, events);
+        }
+        c.receiver.reset();
+        logEvents(std::move(events));
+    }
     handleEvents(c, c.parser.finish(), systemClock().tickMs());
     if (c.isPty) {
         // A pty "hang-up": the device disappears for good, as an unplugged adapter.
@@ -211,7 +276,8 @@ void Simulator::Impl::handleInput(Connection& c, std::uint64_t now) {
         received.insert(received.end(), buf, buf + take);
     }
     changed.notify_all();
-    handleEvents(c, c.parser.feed(std::span(buf, take), now), now);
+    c.parser.append(std::span(buf, take), now);
+    pump(c, now);
     if (closeNow)
         disconnect(c);
 }
@@ -289,7 +355,8 @@ void Simulator::Impl::run() {
                     timeout = timeout < 0 ? static_cast<int>(due - now)
                                           : std::min(timeout, static_cast<int>(due - now));
             }
-            int flush = c.parser.msUntilFlush(now);
+            // While a transfer owns the line its receiver waits for bytes; there is nothing to flush.
+            int flush = c.receiver ? -1 : c.parser.msUntilFlush(now);
             if (flush >= 0)
                 timeout = timeout < 0 ? flush : std::min(timeout, flush);
             idx = nfds;
@@ -329,7 +396,8 @@ void Simulator::Impl::run() {
                 handleInput(c, now);
             if (c.open())
                 flushWrites(c, now);
-            if (c.open())
+            // A transfer in progress keeps its bytes: the quiet flush is for frames only.
+            if (c.open() && !c.receiver)
                 handleEvents(c, c.parser.idle(now), now);
         };
         service(client, clientIdx);

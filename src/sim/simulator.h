@@ -32,9 +32,10 @@ namespace vorn::sim {
 /// Applies one received event to the printer state and returns the bytes the printer answers
 /// (empty: no answer). `defaults` is what do "factory_default" restores. Block replies obey the
 /// marker and sum faults; the other faults belong to the transport. May set event.error/note
-/// (a rejected block, a setkey of the wrong size). Pure: no I/O.
+/// (a rejected block, a setkey of the wrong size). A command that starts a binary transfer sets
+/// `receiver` (when given) to the StreamReceiver that takes the bytes after it. Pure: no I/O.
 std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
-                                  const Faults& faults);
+                                  const Faults& faults, std::unique_ptr<StreamReceiver>* receiver = nullptr);
 
 /// One event as a JSON line (no newline), as written by the --log file.
 std::string eventToJsonLine(const Event& event);

@@ -579,14 +579,36 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
 }
 
 std::vector<Event> WireParser::feed(std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
+    append(bytes, nowMs);
     std::vector<Event> out;
-    if (!bytes.empty())
-        lastByteMs_ = nowMs;
-    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
     while (!buf_.empty() && parseOne(out, false) == Step::Done) {
     }
     // Unparsed bytes are reported as soon as something recognisable follows, or on the next flush.
     return out;
+}
+
+void WireParser::append(std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
+    if (!bytes.empty())
+        lastByteMs_ = nowMs;
+    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<Event> WireParser::next() {
+    std::vector<Event> out;
+    // A step may only move a byte to the unparsed run; go on until a frame completes or input ends.
+    while (out.empty() && !buf_.empty() && parseOne(out, false) == Step::Done) {
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> WireParser::takeBuffered() {
+    std::vector<std::uint8_t> taken;
+    taken.swap(buf_);
+    return taken;
+}
+
+void WireParser::putBack(std::span<const std::uint8_t> bytes) {
+    buf_.insert(buf_.begin(), bytes.begin(), bytes.end());
 }
 
 std::vector<Event> WireParser::idle(std::uint64_t nowMs) {

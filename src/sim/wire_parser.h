@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +79,28 @@ bool isKnownTextKey(std::string_view name);
 /// True for a numbered key that the product sends with getkey/setkey.
 bool isKnownKeyNumber(int number);
 
+struct PrinterState;
+
+/// A binary transfer the printer has agreed to take (a download into its storage, a firmware image):
+/// while one is installed on a connection, the bytes that arrive go to it instead of the frame parser.
+/// The responder installs it when it answers the command that starts the transfer. Called under the
+/// simulator's lock, with the printer state it may change.
+class StreamReceiver {
+public:
+    virtual ~StreamReceiver() = default;
+    /// Consumes a prefix of `bytes` (arrived at `nowMs`) and returns how many it took (0: it waits for
+    /// more). `reply` gets what the printer answers now (empty: nothing), `events` what the log should
+    /// show. Sets `finished` when the transfer is over; the bytes not taken go back to the frame parser.
+    virtual std::size_t take(std::span<const std::uint8_t> bytes, std::uint64_t nowMs, PrinterState& state,
+                             std::vector<std::uint8_t>& reply, std::vector<Event>& events,
+                             bool& finished) = 0;
+    /// The connection ended while the transfer was still open; `events` as for take().
+    virtual void ended(PrinterState& state, std::vector<Event>& events) {
+        (void)state;
+        (void)events;
+    }
+};
+
 /// Turns a byte stream into events. Feed bytes as they arrive; a frame split across reads is kept
 /// until its end arrives. Incomplete input is flushed as an error (or as an incomplete job) when
 /// the line has been quiet for `quietFlushMs`, or at the end of the connection (`finish`).
@@ -87,6 +110,18 @@ public:
 
     /// Appends received bytes (arrived at `nowMs`) and returns the events completed by them.
     std::vector<Event> feed(std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
+
+    /// Appends received bytes without parsing them; next() then takes the events one frame at a time,
+    /// so a command that hands the line to a StreamReceiver is answered before the bytes after it are
+    /// read as frames.
+    void append(std::span<const std::uint8_t> bytes, std::uint64_t nowMs);
+    /// The events of the next frame in the buffer (an unparsed run before it comes first, as an error
+    /// event); empty when the buffer holds no complete frame.
+    std::vector<Event> next();
+    /// Every buffered byte, for a stream receiver that takes over the line (the buffer is emptied).
+    std::vector<std::uint8_t> takeBuffered();
+    /// Bytes a stream receiver did not take, back in front of the buffer.
+    void putBack(std::span<const std::uint8_t> bytes);
 
     /// Called when nothing arrived for a while; flushes what waits longer than the quiet gap.
     std::vector<Event> idle(std::uint64_t nowMs);

@@ -189,6 +189,32 @@ TEST(WireParser, FieldsOfKeyFrames) {
     EXPECT_EQ(e[0].data, bytes({'1', '2', '3', 0}));
 }
 
+TEST(WireParser, HandsTheBytesAfterAFrameToWhoeverTakesTheLine) {
+    // A download command and the first bytes of its binary image arrive in one read: the command must
+    // be answered before the image is looked at as frames.
+    const Bytes command = text("\x1B\x1C& V1 do \"download\" \"labels\" \"A.BMP\"\r\n");
+    const Bytes image = bytes({0x00, 0x01, 0x1B, 0x1C, 0x26, 0xFF});
+    WireParser parser;
+    parser.append(cat({command, image}), 0);
+    const auto first = parser.next();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].kind, EventKind::Do);
+    EXPECT_EQ(parser.takeBuffered(), image);
+    EXPECT_FALSE(parser.hasPending());
+
+    // What a receiver leaves goes back in front of what arrives later, and parses as frames again.
+    const Bytes getval = text("\x1B\x1C& V1 getval \"ppl\"\r\n");
+    parser.append(std::span(getval).subspan(0, 10), 5);
+    parser.putBack(std::span(getval).subspan(0, 0));
+    const auto pending = parser.takeBuffered();
+    parser.putBack(pending);
+    parser.append(std::span(getval).subspan(10), 6);
+    const auto second = parser.next();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].kind, EventKind::Getval);
+    EXPECT_TRUE(parser.next().empty());
+}
+
 TEST(WireParser, SameEventsWhenBytesTrickleInOneByOne) {
     Bytes stream = cat({cat({kPrefix, text("getval \"ppl\""), kCrLf}),
                         cat({kPrefix, text("setkey"), kCrLf, bytes({0x01, 0xD0, 0x00, 0x02, 0x20, 0x03})}),
