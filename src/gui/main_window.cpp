@@ -5,8 +5,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/editions.h"
 #include "gui/language_font.h"
+#include "gui/net_settings_window.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
+#include "gui/rfid_settings_window.h"
+#include "gui/scan_test_window.h"
 #include "gui/qt_text.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
@@ -318,6 +321,10 @@ void T_frmMain_Label::buildControls() {
             connect(b, &QPushButton::clicked, this, [this, b] { MouseClick(b); });
     }
     connect(functionButtons_.at("Button4"), &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(functionButtons_.at("btnScanTest"), &QPushButton::clicked, this, [this] { btnScanTestClick(); });
+    connect(functionButtons_.at("btnAdvancedSettings"), &QPushButton::clicked, this,
+            [this] { btnAdvancedSettingsClick(); });
+    connect(functionButtons_.at("btnRfidSet"), &QPushButton::clicked, this, [this] { btnRfidSetClick(); });
     connect(btnSetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnSetToolLangOrOtherClick(); });
     connect(btnGetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnGetToolLangOrOtherClick(); });
     connect(btnGetProtocolType_, &QPushButton::clicked, this, [this] { btnGetProtocolTypeClick(); });
@@ -622,6 +629,23 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
 
 void T_frmMain_Label::Button4Click() {
     ShowPrinterStatusWindow(app_, this);
+}
+
+void T_frmMain_Label::btnScanTestClick() {
+    if (!selection_.CheckBeforeTool())
+        return;
+    if (OpenSucceeded(ScanTestPortCheck(app_.Link())))
+        ShowScanTestWindow(app_, this);
+}
+
+void T_frmMain_Label::btnAdvancedSettingsClick() {
+    if (selection_.CheckBeforeTool())
+        ShowAdvancedSettingsWindow(app_, this);
+}
+
+void T_frmMain_Label::btnRfidSetClick() {
+    if (selection_.CheckBeforeTool())
+        ShowRfidSetWindow(app_, this);
 }
 
 // --- list editing ----------------------------------------------------------------------------------

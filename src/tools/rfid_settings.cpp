@@ -251,7 +251,9 @@ std::string FilterRfidWriteData(std::string_view typed) {
 }
 
 bool IsRfidWriteData(std::string_view data) {
-    return FilterRfidWriteData(data) == data;
+    return data.size() <= kRfidMaxWriteLength && std::all_of(data.begin(), data.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
 }
 
 std::string RfidTypedLengthHint(const TextSource& texts, std::string_view data) {

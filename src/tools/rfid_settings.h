@@ -66,7 +66,8 @@ std::string RfidJobText(RfidJob job, int readLength, std::string_view data);
 
 /// The write field as the user types: ASCII letters and digits only, letters upper-cased, at most 24.
 std::string FilterRfidWriteData(std::string_view typed);
-/// True when `data` is what the write field can hold (FilterRfidWriteData leaves it unchanged).
+/// True when `data` can be a job's data: at most 24 ASCII letters and digits (the DebugMode test data
+/// keeps its lower-case letters; typing raises them).
 bool IsRfidWriteData(std::string_view data);
 
 /// The typed-length hint below the write field: "Lang00010007" with half the length while the length

@@ -70,8 +70,10 @@ TEST(RfidFields, JobTextsAndTheWriteFieldFilter) {
         EXPECT_EQ(FilterRfidWriteData(c.typed), c.field) << c.typed;
         EXPECT_TRUE(IsRfidWriteData(c.field));
     }
-    EXPECT_FALSE(IsRfidWriteData("ab"));
+    EXPECT_TRUE(IsRfidWriteData(kRfidDebugWriteData));
     EXPECT_FALSE(IsRfidWriteData("AB\"CD"));
+    EXPECT_FALSE(IsRfidWriteData("AB\r\n"));
+    EXPECT_FALSE(IsRfidWriteData(std::string(25, 'A')));
 }
 
 TEST(RfidFields, TypedLengthHintShowsHalfTheEvenLengthOnly) {
