@@ -39,16 +39,19 @@ struct AddressOption {
 CommandResult Network(CliSession& session, std::size_t mark, const NetworkArguments& args) {
     const bool set = args.action == "set";
     if (!set && !args.action.empty())
-        return CommandResult::Failed(UsageFailure("network takes no word but \"set\" (got \"" + args.action + "\")"));
+        return CommandResult::Failed(
+            UsageFailure("network takes no word but \"set\" (got \"" + args.action + "\")"));
     const std::vector<AddressOption> addresses = {{EthernetAddress::Ip, &args.ip, "--ip"},
                                                   {EthernetAddress::Mask, &args.mask, "--mask"},
                                                   {EthernetAddress::Gateway, &args.gateway, "--gateway"}};
     const bool anyOption =
         !args.dhcp.empty() || !args.ip.empty() || !args.mask.empty() || !args.gateway.empty();
     if (!set && anyOption)
-        return CommandResult::Failed(UsageFailure("--dhcp, --ip, --mask and --gateway belong to \"network set\""));
+        return CommandResult::Failed(
+            UsageFailure("--dhcp, --ip, --mask and --gateway belong to \"network set\""));
     if (set && !anyOption)
-        return CommandResult::Failed(UsageFailure("network set needs at least one of --dhcp, --ip, --mask, --gateway"));
+        return CommandResult::Failed(
+            UsageFailure("network set needs at least one of --dhcp, --ip, --mask, --gateway"));
     if (!args.dhcp.empty() && args.dhcp != "on" && args.dhcp != "off")
         return CommandResult::Failed(UsageFailure("--dhcp \"" + args.dhcp + "\" is neither on nor off"));
     for (const AddressOption& option : addresses) {
@@ -95,8 +98,8 @@ CommandResult Network(CliSession& session, std::size_t mark, const NetworkArgume
     if (!write.portOpened)
         return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
     if (write.failure)
-        return CommandResult::Failed(Failure{ExitCode::Failed, write.failure->key, write.failure->text,
-                                             ctx.link.LastResult(), false});
+        return CommandResult::Failed(
+            Failure{ExitCode::Failed, write.failure->key, write.failure->text, ctx.link.LastResult(), false});
     CommandResult result;
     result.json = SettingsJson(settings);
     result.json["sent"] = nlohmann::json::object();

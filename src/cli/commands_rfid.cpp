@@ -29,7 +29,8 @@ Failure Refused(const ToolMessage& message) {
 /// The job's message: a failure for an error box, else {"result_key","text"}.
 CommandResult FromMessage(const ToolMessage& message) {
     if (message.error)
-        return CommandResult::Failed(Failure{ExitCode::Failed, message.key, message.text, std::nullopt, false});
+        return CommandResult::Failed(
+            Failure{ExitCode::Failed, message.key, message.text, std::nullopt, false});
     CommandResult result;
     result.json["result_key"] = message.key;
     result.json["text"] = message.text;

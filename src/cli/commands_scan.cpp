@@ -29,7 +29,8 @@ CommandResult ScanTestCommand(CliSession& session, std::size_t mark, const ScanA
     // a number and nothing else.
     const auto heightMm = ParseNumber(height, kMaxScanHeightMm);
     if (!heightMm || *heightMm == 0 || height.find_first_not_of("0123456789") != std::string::npos)
-        return CommandResult::Failed(UsageFailure("--height \"" + height + "\" is not a whole number of millimetres from 1 to " +
+        return CommandResult::Failed(UsageFailure("--height \"" + height +
+                                                  "\" is not a whole number of millimetres from 1 to " +
                                                   std::to_string(kMaxScanHeightMm)));
     if (auto failure = PrepareConsole(session, mark))
         return CommandResult::Failed(*failure);
@@ -63,11 +64,12 @@ CommandResult ScanTestCommand(CliSession& session, std::size_t mark, const ScanA
 
 void RegisterScanTestCommands(CommandRegistry& registry) {
     ScanArguments& args = registry.Arguments<ScanArguments>();
-    registry.Add({{"scan-test"},
-                  "Trigger the printer's scanner and print what it scanned: {\"scanned\":\"<text>\"}",
-                  {Option("--width", "Printable width in mm, up to 108 (default 50)", &args.width, "MM"),
-                   Option("--height", "Printable height in mm (default 30)", &args.height, "MM")},
-                  [&args](CliSession& session, std::size_t mark) { return ScanTestCommand(session, mark, args); }});
+    registry.Add(
+        {{"scan-test"},
+         "Trigger the printer's scanner and print what it scanned: {\"scanned\":\"<text>\"}",
+         {Option("--width", "Printable width in mm, up to 108 (default 50)", &args.width, "MM"),
+          Option("--height", "Printable height in mm (default 30)", &args.height, "MM")},
+         [&args](CliSession& session, std::size_t mark) { return ScanTestCommand(session, mark, args); }});
 }
 
 } // namespace vorn::cli

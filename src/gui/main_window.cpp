@@ -8,9 +8,9 @@
 #include "gui/net_settings_window.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
+#include "gui/qt_text.h"
 #include "gui/rfid_settings_window.h"
 #include "gui/scan_test_window.h"
-#include "gui/qt_text.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
 

@@ -73,16 +73,16 @@ TFormNet::TFormNet(AppState& app, QWidget* parent) : ToolDialog(parent), app_(ap
         for (std::size_t i = 0; i < 4; ++i) {
             auto* edit = new QLineEdit(this);
             edit->setObjectName(QString("%1%2").arg(kRowNames[row]).arg(i + 1));
-            edit->setGeometry(kFieldLeft + static_cast<int>(i) * kFieldStep, 16 + static_cast<int>(row + 1) * kRowStep,
-                              kFieldWidth, kRowHeight);
+            edit->setGeometry(kFieldLeft + static_cast<int>(i) * kFieldStep,
+                              16 + static_cast<int>(row + 1) * kRowStep, kFieldWidth, kRowHeight);
             edit->setMaxLength(3);
             edit->setAlignment(Qt::AlignCenter);
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
             fields_[row][i] = edit;
             if (i > 0) {
                 auto* dot = new QLabel(".", this);
-                dot->setGeometry(kFieldLeft + static_cast<int>(i) * kFieldStep - 8, 16 + static_cast<int>(row + 1) * kRowStep,
-                                 8, kRowHeight);
+                dot->setGeometry(kFieldLeft + static_cast<int>(i) * kFieldStep - 8,
+                                 16 + static_cast<int>(row + 1) * kRowStep, 8, kRowHeight);
             }
         }
     }
@@ -228,7 +228,8 @@ TfrmAdvancedSettings::TfrmAdvancedSettings(AppState& app, QWidget* parent)
 }
 
 void TfrmAdvancedSettings::LayOutButtons() {
-    const AdvancedLayout layout = LayoutAdvancedButtons(shown_, kPanelButtonWidth, kPanelButtonHeight, app_.DebugMode);
+    const AdvancedLayout layout =
+        LayoutAdvancedButtons(shown_, kPanelButtonWidth, kPanelButtonHeight, app_.DebugMode);
     for (std::size_t i = 0; i < shown_.size(); ++i) {
         QPushButton* b = shown_[i] == AdvancedButton::BtFunction    ? btnBTFunction_
                          : shown_[i] == AdvancedButton::FactoryPara ? btnFactoryPara_

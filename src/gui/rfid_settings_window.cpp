@@ -120,7 +120,8 @@ TfrmRfidSet::TfrmRfidSet(AppState& app, QWidget* parent)
     if (app_.DebugMode)
         edtWriteData_->setText(Q(kRfidDebugWriteData));
 
-    connect(edtWriteData_, &QLineEdit::textEdited, this, [this](const QString& text) { edtWriteDataEdited(text); });
+    connect(edtWriteData_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { edtWriteDataEdited(text); });
     connect(edtWriteData_, &QLineEdit::textChanged, this, [this] { UpdateLengthHint(); });
     connect(btnWrite_, &QPushButton::clicked, this, [this] { btnWriteClick(); });
     connect(btnRead_, &QPushButton::clicked, this, [this] { btnReadClick(); });

@@ -14,12 +14,13 @@ std::optional<std::string> dottedAddress(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos
-                                                                                       : dot - start);
+        const std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         int value = 0;
         const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos || ec != std::errc() || end != part.data() + part.size() ||
-            value > 255)
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string_view::npos || ec != std::errc() ||
+            end != part.data() + part.size() || value > 255)
             return std::nullopt;
         ++parts;
         if (dot == std::string_view::npos)

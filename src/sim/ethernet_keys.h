@@ -15,6 +15,7 @@
 namespace vorn::sim {
 
 /// Handles setval of the four keys (no answer); nullopt for every other event.
-std::optional<std::vector<std::uint8_t>> respondEthernet(Event& event, std::map<std::string, std::string>& values);
+std::optional<std::vector<std::uint8_t>> respondEthernet(Event& event,
+                                                         std::map<std::string, std::string>& values);
 
 } // namespace vorn::sim

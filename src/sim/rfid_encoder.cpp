@@ -59,8 +59,8 @@ std::vector<std::string> splitCommas(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        parts.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                               : comma - start));
+        parts.emplace_back(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos)
             return parts;
         start = comma + 1;
@@ -75,8 +75,9 @@ const std::vector<std::uint8_t> kReadNg{'N', 'G', 0};
 bool writeTag(RfidEncoder& encoder, std::string_view data, Event& e) {
     const auto bytes = parseHex(data);
     if (!bytes || bytes->empty() || bytes->size() > encoder.tag.size()) {
-        note(e, "rfid: write data \"" + std::string(data) + "\" is not 1.." + std::to_string(encoder.tag.size()) +
-                    " bytes of hexadecimal text",
+        note(e,
+             "rfid: write data \"" + std::string(data) + "\" is not 1.." +
+                 std::to_string(encoder.tag.size()) + " bytes of hexadecimal text",
              true);
         return false;
     }
@@ -88,7 +89,9 @@ bool writeTag(RfidEncoder& encoder, std::string_view data, Event& e) {
 std::optional<std::size_t> readLength(const RfidEncoder& encoder, std::string_view text, Event& e) {
     const auto n = parseNumber(text);
     if (!n || *n < 1 || static_cast<std::size_t>(*n) > encoder.tag.size()) {
-        note(e, "rfid: read length \"" + std::string(text) + "\" is not 1.." + std::to_string(encoder.tag.size()),
+        note(e,
+             "rfid: read length \"" + std::string(text) + "\" is not 1.." +
+                 std::to_string(encoder.tag.size()),
              true);
         return std::nullopt;
     }

@@ -172,7 +172,8 @@ std::vector<EthernetAddress> RowsToSend(const EthernetSettings& settings) {
     return rows;
 }
 
-std::optional<ToolMessage> EthernetSettingsProblem(const TextSource& texts, const EthernetSettings& settings) {
+std::optional<ToolMessage> EthernetSettingsProblem(const TextSource& texts,
+                                                   const EthernetSettings& settings) {
     for (EthernetAddress row : RowsToSend(settings))
         if (!AddressValid(settings.Row(row)))
             return AddressRefused(texts, row, settings.Row(row));
@@ -215,8 +216,9 @@ EthernetWriteResult WriteEthernetSettings(ProtocolContext& ctx, const EthernetSe
     }
     for (const auto& [key, value] : writes) {
         if (SendSetvalLower(ctx, key, value)) {
-            result.failure = ToolMessage{"_Err_WriteData",
-                                         ErrorTextWithCode(ctx.texts, "_Err_WriteData", ctx.link.LastResult()), true};
+            result.failure =
+                ToolMessage{"_Err_WriteData",
+                            ErrorTextWithCode(ctx.texts, "_Err_WriteData", ctx.link.LastResult()), true};
             break;
         }
         result.sent.emplace_back(std::string(key), LowerAscii(value));
@@ -250,12 +252,13 @@ AdvancedLayout LayoutAdvancedButtons(const std::vector<AdvancedButton>& shown, i
     for (int index = 0; index < count; ++index) {
         const int k = index + 1;
         if (debugMode && shown[static_cast<std::size_t>(index)] == AdvancedButton::FactoryPara) {
-            layout.places.push_back({kGrid + (index % 3) * (buttonWidth + kGrid),
-                                     kGrid + (index / 3) * (buttonHeight + kGrid)});
+            layout.places.push_back(
+                {kGrid + (index % 3) * (buttonWidth + kGrid), kGrid + (index / 3) * (buttonHeight + kGrid)});
         } else if (k % 2 == 1) {
             layout.places.push_back({kMargin, kMargin + (buttonHeight + kMargin) * (k / 2)});
         } else {
-            layout.places.push_back({2 * kMargin + buttonWidth, kMargin + (buttonHeight + kMargin) * (k / 2 - 1)});
+            layout.places.push_back(
+                {2 * kMargin + buttonWidth, kMargin + (buttonHeight + kMargin) * (k / 2 - 1)});
         }
     }
     layout.clientWidth = 3 * kMargin + 2 * buttonWidth;

@@ -46,8 +46,8 @@ char UpperAscii(char c) {
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
 bool BytesEqualNoCase(std::span<const std::uint8_t> bytes, std::string_view text) {
@@ -461,7 +461,8 @@ RfidOutcome WriteRfidLevel(ProtocolContext& ctx, RfidLevel level, std::string_vi
     }
     ctx.link.clock().sleepMs(kRfidLevelReplyWaitMs);
     const std::vector<std::uint8_t> reply = exchange.ReadUpTo(kReplyCapacity);
-    out.message = MessageOf(ctx.texts, EqualNoCase(ReplyText(reply), "ok") ? kWriteDone : kCommandSent, false);
+    out.message =
+        MessageOf(ctx.texts, EqualNoCase(ReplyText(reply), "ok") ? kWriteDone : kCommandSent, false);
     return out;
 }
 

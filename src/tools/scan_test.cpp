@@ -50,10 +50,10 @@ std::optional<ToolMessage> ScanWidthProblem(const TextSource& texts, std::string
     int value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || value > kScanMaxWidthMm)
-        return ToolMessage{"FormScanTest_MSGWidthTooLarge",
-                           FillPercentS(texts.textOf("FormScanTest_MSGWidthTooLarge"),
-                                        {std::to_string(kScanMaxWidthMm)}),
-                           true};
+        return ToolMessage{
+            "FormScanTest_MSGWidthTooLarge",
+            FillPercentS(texts.textOf("FormScanTest_MSGWidthTooLarge"), {std::to_string(kScanMaxWidthMm)}),
+            true};
     return std::nullopt;
 }
 
@@ -77,7 +77,8 @@ std::vector<std::string> ScanLines(std::span<const std::uint8_t> reply) {
 }
 
 std::optional<std::vector<std::uint8_t>> BuildScanLabelJob(std::string_view width, std::string_view height,
-                                                           const std::vector<std::string>& lines, int codePage) {
+                                                           const std::vector<std::string>& lines,
+                                                           int codePage) {
     const auto widthText = ToCodePage(Trim(width), codePage);
     const auto heightText = ToCodePage(height, codePage);
     if (!widthText || !heightText)
@@ -85,7 +86,8 @@ std::optional<std::vector<std::uint8_t>> BuildScanLabelJob(std::string_view widt
     std::string job = "CLS\r\nSIZE " + *widthText + " mm," + *heightText + " mm\r\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // The scanned bytes go out as they came: each was taken as the character of its code.
-        job += "TEXT 10," + std::to_string(10 + 40 * i) + ",\"9\",0,50,50,\"" + SafeTextLine(lines[i]) + "\"\r\n";
+        job += "TEXT 10," + std::to_string(10 + 40 * i) + ",\"9\",0,50,50,\"" + SafeTextLine(lines[i]) +
+               "\"\r\n";
     }
     job += "PRINT 1\r\n";
     return std::vector<std::uint8_t>(job.begin(), job.end());

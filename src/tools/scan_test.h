@@ -52,7 +52,8 @@ std::vector<std::string> ScanLines(std::span<const std::uint8_t> reply);
 /// bytes are dropped, so a scanned code cannot end the text early and add a command of its own.
 /// nullopt when width or height cannot be written in the code page.
 std::optional<std::vector<std::uint8_t>> BuildScanLabelJob(std::string_view width, std::string_view height,
-                                                           const std::vector<std::string>& lines, int codePage);
+                                                           const std::vector<std::string>& lines,
+                                                           int codePage);
 
 /// The main window's check before it opens the test: the port of the current printer opened through
 /// the current SDK object and closed again. The open's result; a failure is shown as

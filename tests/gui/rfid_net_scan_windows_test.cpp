@@ -196,7 +196,8 @@ TEST_F(ToolWindows, RfidParametersAndTheNumberedLog) {
     EXPECT_EQ(sim.state().rfid.rssi, "200");
     ClickAndWait(window, Find<QPushButton>(&window, "btnCalibrate"));
     EXPECT_EQ(Texts(Kind::Information),
-              (std::vector<std::string>{"Write succeeded!", "Command sent; please wait for the printer to finish it!"}));
+              (std::vector<std::string>{"Write succeeded!",
+                                        "Command sent; please wait for the printer to finish it!"}));
     ASSERT_FALSE(window.Log().Lines().empty());
     EXPECT_TRUE(memo->toPlainText().startsWith("001:"));
 
@@ -261,7 +262,8 @@ TEST_F(ToolWindows, TheBluetoothButtonSaysItHasNoFunction) {
     panel.show();
     EXPECT_EQ(panel.Shown(), std::vector<AdvancedButton>{AdvancedButton::BtFunction});
     QTest::mouseClick(Find<QPushButton>(&panel, "btnBTFunction"), Qt::LeftButton);
-    EXPECT_EQ(Texts(Kind::Information), std::vector<std::string>{"This function is not available in this version."});
+    EXPECT_EQ(Texts(Kind::Information),
+              std::vector<std::string>{"This function is not available in this version."});
     EXPECT_TRUE(sim.received().empty());
 }
 
@@ -286,7 +288,8 @@ TEST_F(ToolWindows, EthernetWindowReadsChecksAndSets) {
     ip4->setText("256");
     ClickAndWait(window, Find<QPushButton>(&window, "btnSet"));
     EXPECT_EQ(Texts(Kind::Error),
-              std::vector<std::string>{"IP address \"192.168.1.256\" is not a valid IPv4 address: four numbers from 0 to 255."});
+              std::vector<std::string>{
+                  "IP address \"192.168.1.256\" is not a valid IPv4 address: four numbers from 0 to 255."});
     EXPECT_TRUE(sim.received().empty());
 
     ip1->setText("10");

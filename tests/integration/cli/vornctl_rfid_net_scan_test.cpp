@@ -157,19 +157,24 @@ TEST_F(VornctlTools, RefusedInputsExitTwoAndSendNothing) {
 TEST_F(VornctlTools, NetworkSettingsOfAnyModel) {
     RunResult r = Run({"network", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
-    EXPECT_EQ(r.Json(), json({{"dhcp", true}, {"ip", "192.168.1.100"}, {"mask", "255.255.255.0"},
+    EXPECT_EQ(r.Json(), json({{"dhcp", true},
+                              {"ip", "192.168.1.100"},
+                              {"mask", "255.255.255.0"},
                               {"gateway", "192.168.1.1"}}));
 
     r = Run({"network", "set", "--dhcp", "off", "--ip", "10.0.0.5", "--gateway", "10.0.0.1", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
-    EXPECT_EQ(r.Json()["sent"], json({{"eth_dhcp", "off"}, {"eth_ip", "10.0.0.5."},
-                                      {"eth_mask", "255.255.255.0."}, {"eth_gateway", "10.0.0.1."}}));
+    EXPECT_EQ(r.Json()["sent"], json({{"eth_dhcp", "off"},
+                                      {"eth_ip", "10.0.0.5."},
+                                      {"eth_mask", "255.255.255.0."},
+                                      {"eth_gateway", "10.0.0.1."}}));
     ASSERT_TRUE(Arrived(sim, sim::EventKind::Setval, 4));
     EXPECT_TRUE(sim.errors().empty());
 
     r = Run({"network", "--json"});
-    EXPECT_EQ(r.Json(), json({{"dhcp", false}, {"ip", "10.0.0.5"}, {"mask", "255.255.255.0"},
-                              {"gateway", "10.0.0.1"}}));
+    EXPECT_EQ(
+        r.Json(),
+        json({{"dhcp", false}, {"ip", "10.0.0.5"}, {"mask", "255.255.255.0"}, {"gateway", "10.0.0.1"}}));
 
     // DHCP back on: the address stays as it is, the printer is not sent one.
     sim.clearLog();
@@ -205,9 +210,10 @@ TEST_F(VornctlTools, AScanIsPrintedAndASilentScannerEndsWithinItsBound) {
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     EXPECT_EQ(r.Json(), json({{"scanned", "ABC\r\n123"}}));
     ASSERT_TRUE(Arrived(sim, sim::EventKind::Job));
-    EXPECT_EQ(Received(sim::EventKind::Job)[0].value,
-              "CLS\r\nSIZE 60 mm,40 mm\r\nTEXT 10,10,\"9\",0,50,50,\"ABC\"\r\nTEXT 10,50,\"9\",0,50,50,\"123\"\r\n"
-              "PRINT 1\r\n");
+    EXPECT_EQ(
+        Received(sim::EventKind::Job)[0].value,
+        "CLS\r\nSIZE 60 mm,40 mm\r\nTEXT 10,10,\"9\",0,50,50,\"ABC\"\r\nTEXT 10,50,\"9\",0,50,50,\"123\"\r\n"
+        "PRINT 1\r\n");
 
     EditState([](sim::PrinterState& s) { s.scanner.silent = true; });
     const int triggersBefore = sim.state().scanner.triggers;
@@ -225,8 +231,9 @@ TEST_F(VornctlTools, HelpNamesTheNewCommands) {
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     for (const char* command : {"rfid", "network", "scan-test"})
         EXPECT_NE(r.out.find(std::string("  ") + command + " "), std::string::npos) << command;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"rfid", "write", "--help"}, {"network", "--help"}, {"scan-test", "--help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"rfid", "write", "--help"},
+                                                 {"network", "--help"},
+                                                 {"scan-test", "--help"}}) {
         r = RunBare(args);
         EXPECT_EQ(r.exitCode, 0) << Describe(r);
         EXPECT_NE(r.out.find("Usage:"), std::string::npos) << Describe(r);

@@ -25,12 +25,15 @@ namespace {
 
 long ElapsedMs(std::chrono::steady_clock::time_point since) {
     return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+            .count());
 }
 
 class ToolsSim : public ::testing::Test {
 protected:
-    ToolsSim() : texts(ProtocolTexts()), link(sdks.set(), systemClock(), prompter, texts), ctx{link, prompter, texts, 1252} {
+    ToolsSim()
+        : texts(ProtocolTexts()),
+          link(sdks.set(), systemClock(), prompter, texts), ctx{link, prompter, texts, 1252} {
         for (int i = 1; i <= 12; ++i) {
             char key[16];
             std::snprintf(key, sizeof key, "Lang000100%02d", i);
@@ -132,7 +135,7 @@ TEST_F(ToolsSim, ASlowEncodersLateAnswerIsNotTakenForTheNextOne) {
     UsePort(sim.ptyPath() + ",BAUDRATE_115200");
     SetEncoder([](sim::RfidEncoder& e) { e.delayMs = 4500; });
     const RfidOutcome write = RunRfidWrite(ctx, RfidModelRules{}, "BEEF");
-    EXPECT_EQ(Key(write), "Lang00010006"); // sent; the printer is still at it
+    EXPECT_EQ(Key(write), "Lang00010006");                        // sent; the printer is still at it
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the "ok\0ok\0" is on the line now
 
     SetEncoder([](sim::RfidEncoder& e) { e.delayMs = 100; });

@@ -39,7 +39,8 @@ public:
     };
     std::vector<Answer> Feed(std::string_view bytes) {
         std::vector<Answer> out;
-        auto events = parser.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+        auto events =
+            parser.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
         auto rest = parser.finish();
         events.insert(events.end(), rest.begin(), rest.end());
         for (Event& e : events) {
@@ -73,8 +74,8 @@ TEST(SimRfid, JobsReadAndWriteTheTagAndAnswerOnceTheLabelWentThrough) {
         {"w,h,2,1,AABBCC", Bytes{'o', 'k', 0, 'o', 'k', 0}, false},
         {"r,h,2,1,12", B("AABBCC700000020A1B2C3D4E"), false},
         {"s,h,2,1,2,ddee", B("DDEE"), false},
-        {"w,h,2,1,ABC", Bytes{'N', 'G', 0, 'N', 'G', 0}, true},             // odd: no whole bytes
-        {"w,h,2,1,", Bytes{'N', 'G', 0, 'N', 'G', 0}, true},                // nothing to write
+        {"w,h,2,1,ABC", Bytes{'N', 'G', 0, 'N', 'G', 0}, true},                     // odd: no whole bytes
+        {"w,h,2,1,", Bytes{'N', 'G', 0, 'N', 'G', 0}, true},                        // nothing to write
         {"w,h,2,1," + std::string(26, 'A'), Bytes{'N', 'G', 0, 'N', 'G', 0}, true}, // longer than the tag
         {"s,h,2,1,2,XY", Bytes{'N', 'G', 0}, true},
         {"r,h,2,1,13", B("error"), true},
@@ -188,8 +189,9 @@ TEST(SimProfile, RfidAndScannerMembers) {
     EXPECT_EQ(profile.state.scanner.text, "X\r\nY");
     EXPECT_TRUE(profile.state.scanner.silent);
 
-    for (const char* bad : {R"({"rfid": {"tag": "ABC"}})", R"({"rfid": {"delay_ms": -1}})",
-                            R"({"rfid": {"silent": "yes"}})", R"({"scanner": []})", R"({"scanner": {"delay_ms": "x"}})"}) {
+    for (const char* bad :
+         {R"({"rfid": {"tag": "ABC"}})", R"({"rfid": {"delay_ms": -1}})", R"({"rfid": {"silent": "yes"}})",
+          R"({"scanner": []})", R"({"scanner": {"delay_ms": "x"}})"}) {
         EXPECT_FALSE(parseProfile(bad, profile, error)) << bad;
         EXPECT_FALSE(error.empty());
     }

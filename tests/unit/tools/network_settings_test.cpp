@@ -64,8 +64,8 @@ TEST(EthernetReplies, DhcpChoiceAndAddressFields) {
 
 TEST(EthernetReplies, DottedAddressesTypedInOnePiece) {
     EXPECT_EQ(ParseDottedAddress("10.0.0.5"), Fields("10", "0", "0", "5"));
-    for (const char* bad : {"10.0.0", "10.0.0.5.", "10.0.0.256", "10.0.-1.5", "a.b.c.d", "1..2.3", "", "1.2.3.4.5",
-                            "1234.0.0.1", " 10.0.0.5"})
+    for (const char* bad : {"10.0.0", "10.0.0.5.", "10.0.0.256", "10.0.-1.5", "a.b.c.d", "1..2.3", "",
+                            "1.2.3.4.5", "1234.0.0.1", " 10.0.0.5"})
         EXPECT_EQ(ParseDottedAddress(bad), std::nullopt) << bad;
     EXPECT_EQ(DottedAddress(Fields("10", "0", "0", "5")), "10.0.0.5");
     EXPECT_EQ(DottedAddress(Fields("10", "0", "", "5")), "");
@@ -131,7 +131,8 @@ TEST_F(Ethernet, SetWritesTheRowsTheDhcpChoiceAllows) {
         EXPECT_TRUE(result.portOpened);
         EXPECT_FALSE(result.refused || result.failure);
         EXPECT_EQ(Written(), c.written);
-        EXPECT_EQ(result.sent.front(), (std::pair<std::string, std::string>{"\"eth_dhcp\"", c.dhcpOn ? "on" : "off"}));
+        EXPECT_EQ(result.sent.front(),
+                  (std::pair<std::string, std::string>{"\"eth_dhcp\"", c.dhcpOn ? "on" : "off"}));
     }
     EXPECT_TRUE(prompter.records().empty());
 }
@@ -183,7 +184,8 @@ TEST(AdvancedPanel, ButtonsPerModelAndDebugMode) {
 
 TEST(AdvancedPanel, TwoColumnsFilledRowByRow) {
     using B = AdvancedButton;
-    const AdvancedLayout three = LayoutAdvancedButtons({B::BtFunction, B::FactoryPara, B::Ethernet}, 150, 40, false);
+    const AdvancedLayout three =
+        LayoutAdvancedButtons({B::BtFunction, B::FactoryPara, B::Ethernet}, 150, 40, false);
     EXPECT_EQ(three.places, (std::vector<ButtonPlace>{{30, 30}, {210, 30}, {30, 100}}));
     EXPECT_EQ(three.clientWidth, 390);
     EXPECT_EQ(three.clientHeight, 3 * 40 + 90);

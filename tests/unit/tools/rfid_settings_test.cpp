@@ -88,7 +88,8 @@ TEST(RfidFields, ReadLengthAndLevelRanges) {
     const struct {
         std::string text;
         std::optional<int> length;
-    } lengths[] = {{"12", 12}, {" 1 ", 1}, {"13", {}}, {"0", {}}, {"-1", {}}, {"1.5", {}}, {"", {}}, {"x", {}}};
+    } lengths[] = {{"12", 12}, {" 1 ", 1},  {"13", {}}, {"0", {}},
+                   {"-1", {}}, {"1.5", {}}, {"", {}},   {"x", {}}};
     for (const auto& c : lengths)
         EXPECT_EQ(ParseRfidReadLength(c.text), c.length) << c.text;
 
@@ -273,8 +274,8 @@ TEST_F(RfidJobs, SplitWriteAndReadSendsTwoJobsAndTheLabelAfterTheWait) {
     Nothing();
     Reply("ABCD");
     EXPECT_EQ(Key(RunRfidWriteAndRead(ctx, rules, "ABCD", "2")), "Lang00010005");
-    EXPECT_EQ(Written(), kDo + "\"rfid_print\"\r\nCLS\r\n" + JobFrame("w,h,2,1,ABCD") + JobFrame("r,h,2,1,2") +
-                             "! 0 200 200 240 1\r\n");
+    EXPECT_EQ(Written(), kDo + "\"rfid_print\"\r\nCLS\r\n" + JobFrame("w,h,2,1,ABCD") +
+                             JobFrame("r,h,2,1,2") + "! 0 200 200 240 1\r\n");
 }
 
 TEST_F(RfidJobs, AFailedWriteEndsTheJobWithItsTextAndStillReleasesThePort) {

@@ -57,8 +57,11 @@ TEST(ScanTestParts, WidthCheck) {
 }
 
 TEST(ScanTestParts, TheLabelPrintsEachScannedLine40DotsBelowTheLast) {
-    const std::string reply = std::string("ABC\r\n12\0" "3", 9);
-    const auto lines = ScanLines(std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
+    const std::string reply = std::string("ABC\r\n12\0"
+                                          "3",
+                                          9);
+    const auto lines =
+        ScanLines(std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
     EXPECT_EQ(lines, (std::vector<std::string>{"ABC", "123"}));
     const auto job = BuildScanLabelJob(" 50 ", "30", lines, 1252);
     ASSERT_TRUE(job);
@@ -73,7 +76,8 @@ TEST(ScanTestParts, TheLabelPrintsEachScannedLine40DotsBelowTheLast) {
 
 TEST(ScanTestParts, AScannedCodeCannotEndItsTextOrAddACommand) {
     const std::string reply = "A\"B\nPRINT 99\r\n";
-    const auto lines = ScanLines(std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
+    const auto lines =
+        ScanLines(std::span(reinterpret_cast<const std::uint8_t*>(reply.data()), reply.size()));
     ASSERT_EQ(lines.size(), 1u); // a final line break ends the line, it starts no empty one
     const auto job = BuildScanLabelJob("50", "30", lines, 1252);
     EXPECT_EQ(std::string(job->begin(), job->end()),
