@@ -10,6 +10,9 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterExchangeCommands(registry);
     RegisterParamBlockCommands(registry);
     RegisterConsoleCommands(registry);
+    RegisterRfidCommands(registry);
+    RegisterNetworkCommands(registry);
+    RegisterScanTestCommands(registry);
 }
 
 } // namespace vorn::cli

@@ -16,5 +16,11 @@ void RegisterExchangeCommands(CommandRegistry& registry);
 void RegisterParamBlockCommands(CommandRegistry& registry);
 /// print-text, send, control-codes: the test printing and the command console.
 void RegisterConsoleCommands(CommandRegistry& registry);
+/// rfid read, rfid write, rfid params, rfid calibrate: the RFID window's jobs.
+void RegisterRfidCommands(CommandRegistry& registry);
+/// network [set]: the Ethernet window's settings.
+void RegisterNetworkCommands(CommandRegistry& registry);
+/// scan-test: the scan test window's run.
+void RegisterScanTestCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

@@ -6,10 +6,13 @@
 #include "catalogue/editions.h"
 #include "gui/command_test_window.h"
 #include "gui/language_font.h"
+#include "gui/net_settings_window.h"
 #include "gui/print_text_windows.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
 #include "gui/qt_text.h"
+#include "gui/rfid_settings_window.h"
+#include "gui/scan_test_window.h"
 #include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
@@ -348,6 +351,10 @@ void T_frmMain_Label::buildControls() {
                     ShowCommandTestWindow(app_, this);
             });
     });
+    connect(functionButtons_.at("btnScanTest"), &QPushButton::clicked, this, [this] { btnScanTestClick(); });
+    connect(functionButtons_.at("btnAdvancedSettings"), &QPushButton::clicked, this,
+            [this] { btnAdvancedSettingsClick(); });
+    connect(functionButtons_.at("btnRfidSet"), &QPushButton::clicked, this, [this] { btnRfidSetClick(); });
     connect(btnSetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnSetToolLangOrOtherClick(); });
     connect(btnGetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnGetToolLangOrOtherClick(); });
     connect(btnGetProtocolType_, &QPushButton::clicked, this, [this] { btnGetProtocolTypeClick(); });
@@ -713,6 +720,38 @@ void T_frmMain_Label::closeEvent(QCloseEvent* event) {
     if (runner_->Busy())
         runner_->WaitForIdle(60000);
     QWidget::closeEvent(event);
+}
+
+void T_frmMain_Label::btnScanTestClick() {
+    // The check and the port's open run on the worker; the window opens when both passed.
+    runner_->Run<bool>(
+        busyText(),
+        [this] { return selection_.CheckBeforeTool() && OpenSucceeded(ScanTestPortCheck(app_.Link())); },
+        [this](bool ready) {
+            followResolvedModel();
+            if (ready)
+                ShowScanTestWindow(app_, this);
+        });
+}
+
+void T_frmMain_Label::btnAdvancedSettingsClick() {
+    runner_->Run<bool>(
+        busyText(), [this] { return selection_.CheckBeforeTool(); },
+        [this](bool ready) {
+            followResolvedModel();
+            if (ready)
+                ShowAdvancedSettingsWindow(app_, this);
+        });
+}
+
+void T_frmMain_Label::btnRfidSetClick() {
+    runner_->Run<bool>(
+        busyText(), [this] { return selection_.CheckBeforeTool(); },
+        [this](bool ready) {
+            followResolvedModel();
+            if (ready)
+                ShowRfidSetWindow(app_, this);
+        });
 }
 
 // --- list editing ----------------------------------------------------------------------------------

@@ -106,6 +106,9 @@ private:
     void lvPrinterListClick();
     void MouseClick(QPushButton* button);
     void Button4Click();
+    void btnScanTestClick();
+    void btnAdvancedSettingsClick();
+    void btnRfidSetClick();
     void btnAddPrinterClick();
     void btnModifyPrinterClick();
     void btnDeletePrinterClick();

@@ -190,6 +190,10 @@ void applyProfile(const json& j, Profile& p) {
                 throw std::runtime_error("keys: a key has at least one byte");
         }
     }
+    if (j.contains("rfid"))
+        applyRfidProfile(j.at("rfid"), s.rfid);
+    if (j.contains("scanner"))
+        applyScannerProfile(j.at("scanner"), s.scanner);
     if (j.contains("faults"))
         applyFaults(j.at("faults"), p.faults);
 }

@@ -17,12 +17,17 @@
 //     "block": {"1": 3, "2": [0, 1]},          // parameter block bytes by offset (1..253); an array
 //                                              //   value fills consecutive bytes from that offset
 //     "text_reply_nul": false,                 // end every getval text reply with one 00 byte
+//     "rfid": {...}, "scanner": {...},         // the RFID encoder and the barcode scanner: see
+//                                              //   sim/rfid_encoder.h and sim/scanner.h
 //     "faults": {"reply_delay_ms": 0, "never_reply": false, "garbage_reply": false,
 //                "close_after_received": -1, "close_after_sent": -1,
 //                "split_after": -1, "split_delay_ms": 0,
 //                "corrupt_block_marker": false, "corrupt_block_sum": false}
 //   }
 // The profile's values are also the factory defaults that do "factory_default" restores.
+
+#include "sim/rfid_encoder.h"
+#include "sim/scanner.h"
 
 #include <array>
 #include <cstdint>
@@ -50,6 +55,8 @@ struct PrinterState {
     int language = 1;
     std::string serialNumber;
     bool textReplyNul = false;
+    RfidEncoder rfid;
+    Scanner scanner;
 };
 
 /// Ways to misbehave; every reply obeys them.

@@ -1,6 +1,7 @@
 // What the simulated printer does with each thing it understood, and the JSON line it logs for it.
 
 #include "protocol/checksums.h"
+#include "sim/ethernet_keys.h"
 #include "sim/print_console_events.h"
 #include "sim/simulator.h"
 
@@ -45,6 +46,13 @@ std::vector<std::uint8_t> blockReply(const PrinterState& state, const Faults& fa
 std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
                                   const Faults& faults, std::unique_ptr<StreamReceiver>* receiver) {
     (void)receiver; // no command of this printer starts a binary transfer yet
+    // The devices beside the print engine answer their own commands first.
+    if (auto reply = respondRfid(event, state.rfid))
+        return *reply;
+    if (auto reply = respondScanner(event, state.scanner))
+        return *reply;
+    if (auto reply = respondEthernet(event, state.values))
+        return *reply;
     switch (event.kind) {
     case EventKind::Getval: {
         // Replies are the bare value: no quotes, no line end (the product compares them as they come).

@@ -115,8 +115,10 @@ struct Simulator::Impl {
     void pump(Connection& c, std::uint64_t now);
     /// Logs events that need no answer of their own (a stream receiver's).
     void logEvents(std::vector<Event> events);
-    /// Queues a reply under the faults in force.
-    void queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f, std::uint64_t now);
+    /// Queues a reply under the faults in force, `afterMs` later (the responder's own delay); with
+    /// `replacesPending` it takes the place of the replies not yet due.
+    void queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f, std::uint64_t now,
+                    int afterMs = 0, bool replacesPending = false);
     void flushWrites(Connection& c, std::uint64_t now);
     void disconnect(Connection& c);
 };
@@ -149,13 +151,15 @@ void Simulator::Impl::logEvents(std::vector<Event> events) {
 }
 
 void Simulator::Impl::queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f,
-                                 std::uint64_t now) {
+                                 std::uint64_t now, int afterMs, bool replacesPending) {
     if (reply.empty() || f.neverReply)
         return;
     if (f.garbageReply)
         for (auto& b : reply)
             b ^= 0xA5;
-    std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs);
+    if (replacesPending)
+        std::erase_if(c.pending, [&](const PendingWrite& w) { return w.dueMs > now; });
+    std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs + afterMs);
     if (f.splitAfter >= 0 && static_cast<std::size_t>(f.splitAfter) < reply.size()) {
         auto cut = reply.begin() + f.splitAfter;
         c.pending.push_back({due, {reply.begin(), cut}});
@@ -174,8 +178,10 @@ void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std
             f = faults;
             reply = respond(e, state, defaults, faults, &c.receiver);
         }
+        const int afterMs = e.replyAfterMs;
+        const bool replacesPending = e.replacesPendingReply;
         logEvents({std::move(e)});
-        queueReply(c, std::move(reply), f, now);
+        queueReply(c, std::move(reply), f, now, afterMs, replacesPending);
     }
 }
 

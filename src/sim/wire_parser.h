@@ -67,6 +67,10 @@ struct Event {
     std::vector<std::string> lines; ///< Job: the lines of the job text (line ends removed)
     bool error = false;             ///< malformed, unknown key or number, or a rejected block
     std::string note;               ///< why it is an error, or what the printer did ("stored", "incomplete")
+    /// Set by the responder: its answer leaves this much later (a device at work), and replaces an
+    /// answer not yet sent (one answer per label).
+    int replyAfterMs = 0;
+    bool replacesPendingReply = false;
 };
 
 /// Bytes as "1B 1C 26" (upper-case, single spaces), for notes and the log.
