@@ -9,6 +9,7 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterMainWindowCommands(registry);
     RegisterExchangeCommands(registry);
     RegisterParamBlockCommands(registry);
+    RegisterFirmwareCommands(registry);
 }
 
 } // namespace vorn::cli

@@ -14,5 +14,7 @@ void RegisterMainWindowCommands(CommandRegistry& registry);
 void RegisterExchangeCommands(CommandRegistry& registry);
 /// params read, params write: the 256-byte parameter block.
 void RegisterParamBlockCommands(CommandRegistry& registry);
+/// firmware method, check, update: the firmware button and its update windows.
+void RegisterFirmwareCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli
