@@ -4,6 +4,7 @@
 #include "app/printer_manager.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/editions.h"
+#include "gui/firmware_launch.h"
 #include "gui/language_font.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
@@ -325,6 +326,9 @@ void T_frmMain_Label::buildControls() {
     connect(btnQuit_, &QPushButton::clicked, this, &QWidget::close);
     connect(btnMore_, &QPushButton::clicked, this, [this] { btnMoreClick(); });
     connect(mitemGetPrtBasName_, &QAction::triggered, this, [this] { mitemGetPrtBasNameClick(); });
+    firmware_ = new FirmwareButtons(app_, selection_, this, {btnDFU_, btnDFU2_, lvPrinterList_});
+    connect(btnDFU_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFUClick(); });
+    connect(btnDFU2_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFU2Click(); });
 }
 
 // --- build -----------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ class QFrame;
 namespace vorn {
 
 class AppState;
+class FirmwareButtons;
 class UsbDeviceList;
 
 class T_frmMain_Label : public QWidget {
@@ -151,6 +152,7 @@ private:
     QPushButton* btnGetToolLangOrOther_;
     QPushButton* btnDFU_;
     QPushButton* btnDFU2_;
+    FirmwareButtons* firmware_;
     QPushButton* btnQuit_;
     QPushButton* btnMore_;
     QMenu* PMenuMore_;
