@@ -16,8 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -44,9 +44,9 @@ std::string WriteImage(std::size_t size) {
     std::vector<char> bytes(size);
     for (auto& b : bytes)
         b = static_cast<char>(gen());
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("vorn-bench-fw-" + std::to_string(::getpid()) + ".bin"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vorn-bench-fw-" + std::to_string(::getpid()) + ".bin"))
+            .string();
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
 }

@@ -36,8 +36,10 @@ public:
         if (!enabled_ || progress.maximum == 0)
             return;
         constexpr int kWidth = 30;
-        const auto done = static_cast<int>(static_cast<std::uint64_t>(progress.position) * kWidth / progress.maximum);
-        const auto percent = static_cast<int>(static_cast<std::uint64_t>(progress.position) * 100 / progress.maximum);
+        const auto done =
+            static_cast<int>(static_cast<std::uint64_t>(progress.position) * kWidth / progress.maximum);
+        const auto percent =
+            static_cast<int>(static_cast<std::uint64_t>(progress.position) * 100 / progress.maximum);
         std::string bar(static_cast<std::size_t>(done), '#');
         bar.append(static_cast<std::size_t>(kWidth - done), '.');
         std::cerr << "\r[" << bar << "] " << percent << "% " << progress.label << "\033[K" << std::flush;
@@ -116,7 +118,8 @@ CommandResult Method(CliSession& session, std::size_t mark) {
     const FirmwarePlan plan = decision.plan.value_or(decision.dfuPlan);
     CommandResult result;
     result.json["route"] = std::string(FirmwareRouteName(plan.route));
-    result.json["reported"] = decision.reported ? nlohmann::json(*decision.reported) : nlohmann::json(nullptr);
+    result.json["reported"] =
+        decision.reported ? nlohmann::json(*decision.reported) : nlohmann::json(nullptr);
     result.lines.push_back(std::string(FirmwareRouteName(plan.route)) +
                            (decision.reported ? " (update_method: \"" + *decision.reported + "\")" : ""));
     return result;
@@ -137,7 +140,8 @@ CommandResult Check(CliSession& session, const FirmwareArguments& args) {
     CommandResult result;
     result.json["kind"] = std::string(FirmwareKindName(kind));
     result.json["size"] = file.bytes.size();
-    result.lines.push_back(std::string(FirmwareKindName(kind)) + ", " + std::to_string(file.bytes.size()) + " bytes");
+    result.lines.push_back(std::string(FirmwareKindName(kind)) + ", " + std::to_string(file.bytes.size()) +
+                           " bytes");
     if (kind == FirmwareKind::Bin) {
         result.json["sections"] = nullptr;
         return result;
@@ -177,7 +181,8 @@ CommandResult Update(CliSession& session, std::size_t mark, const FirmwareArgume
     if (!args.method.empty()) {
         forced = ParseFirmwareRoute(args.method);
         if (!forced)
-            return CommandResult::Failed(UsageFailure("--method \"" + args.method + "\" is not package, bin or dfu"));
+            return CommandResult::Failed(
+                UsageFailure("--method \"" + args.method + "\" is not package, bin or dfu"));
     }
     // The file first: a file that cannot be sent never makes the printer change its mode.
     FirmwareKind kind = forced ? FirmwareKindOfRoute(*forced) : FirmwareKindOfPath(args.file);
@@ -203,10 +208,10 @@ CommandResult Update(CliSession& session, std::size_t mark, const FirmwareArgume
         const auto at = text.find("{0}");
         if (at != std::string::npos)
             text.replace(at, 3, texts.textOf("Lang_All_00210019_11"));
-        return CommandResult::Failed(
-            Failure{ExitCode::Failed, "Lang_All_00010014_11",
-                    text + " (update_method: \"" + decision.reported.value_or("") + "\"; --method package|bin|dfu)",
-                    std::nullopt, false});
+        return CommandResult::Failed(Failure{ExitCode::Failed, "Lang_All_00010014_11",
+                                             text + " (update_method: \"" + decision.reported.value_or("") +
+                                                 "\"; --method package|bin|dfu)",
+                                             std::nullopt, false});
     }
     if (FirmwareKindOfRoute(plan.route) != kind) {
         kind = FirmwareKindOfRoute(plan.route);
@@ -274,8 +279,9 @@ void RegisterFirmwareCommands(CommandRegistry& registry) {
                   "{\"kind\",\"size\",\"sections\":[{\"type\",\"name\",\"version\",\"size\"}]|null}; "
                   "a refused file exits 2",
                   {Positional("FILE", "The firmware file", &args.file, true),
-                   Option("--kind", "package or bin (default: a file named *.bin is a BIN image, any "
-                                    "other a package)",
+                   Option("--kind",
+                          "package or bin (default: a file named *.bin is a BIN image, any "
+                          "other a package)",
                           &args.kind, "KIND")},
                   [&args](CliSession& session, std::size_t) { return Check(session, args); }});
     registry.Add({{"firmware", "update"},

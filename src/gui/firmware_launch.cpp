@@ -9,7 +9,8 @@ namespace vorn {
 
 FirmwareButtons::FirmwareButtons(AppState& app, PrinterSelection& selection, QWidget* window,
                                  std::initializer_list<QWidget*> controls)
-    : QObject(window), app_(app), selection_(selection), window_(window), runner_(new ExchangeRunner(window)) {
+    : QObject(window), app_(app), selection_(selection), window_(window),
+      runner_(new ExchangeRunner(window)) {
     for (QWidget* control : controls)
         runner_->AddControl(control);
 }

@@ -61,7 +61,8 @@ QString ChooseFirmwareFile(QWidget* parent, const TextSource& texts, const QStri
 
 // --- the chooser -----------------------------------------------------------------------------------
 
-TfrmDownFirmwareSelType::TfrmDownFirmwareSelType(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
+TfrmDownFirmwareSelType::TfrmDownFirmwareSelType(AppState& app, QWidget* parent)
+    : QDialog(parent), app_(app) {
     setObjectName("TfrmDownFirmwareSelType");
     setModal(true);
     setFixedSize(480, 136);
@@ -198,7 +199,8 @@ TfrmDFU_Tulkar::~TfrmDFU_Tulkar() {
 void TfrmDFU_Tulkar::InitLanguage() {
     setWindowTitle(Text(app_, "FormDFU_Tulkar_Caption"));
     lblSelectFile_->setText(Text(app_, "FormDFU_Tulkar_lblSelectFile"));
-    btnDownload_->setText(Text(app_, running_ ? "FormDownloadFont_btnDownload1" : "FormDownloadFont_btnDownload"));
+    btnDownload_->setText(
+        Text(app_, running_ ? "FormDownloadFont_btnDownload1" : "FormDownloadFont_btnDownload"));
     btnClose_->setText(Text(app_, "_Close"));
     ApplyLanguageFont(this, app_.Texts().Font());
     // The font fits labels to their text; the progress text comes later and needs the whole row.

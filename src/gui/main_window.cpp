@@ -326,7 +326,8 @@ void T_frmMain_Label::buildControls() {
     connect(btnQuit_, &QPushButton::clicked, this, &QWidget::close);
     connect(btnMore_, &QPushButton::clicked, this, [this] { btnMoreClick(); });
     connect(mitemGetPrtBasName_, &QAction::triggered, this, [this] { mitemGetPrtBasNameClick(); });
-    firmware_ = new FirmwareButtons(app_, selection_, this, {btnDFU_, btnDFU2_, lvPrinterList_});
+    // While the firmware buttons talk to the printer, nothing else of the window may.
+    firmware_ = new FirmwareButtons(app_, selection_, this, {this});
     connect(btnDFU_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFUClick(); });
     connect(btnDFU2_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFU2Click(); });
 }

@@ -79,7 +79,8 @@ public:
         while (used < bytes.size()) {
             if (silent_) {
                 // A printer that hangs takes everything and answers nothing.
-                fw.package.insert(fw.package.end(), bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end());
+                fw.package.insert(fw.package.end(), bytes.begin() + static_cast<std::ptrdiff_t>(used),
+                                  bytes.end());
                 return bytes.size();
             }
             if (bodyLeft_ == 0) {
@@ -115,15 +116,16 @@ public:
         return due <= nowMs ? 0 : static_cast<int>(due - nowMs);
     }
 
-    void idle(std::uint64_t, PrinterState& state, std::vector<std::uint8_t>& reply, std::vector<Event>& events,
-              bool& finished) override {
+    void idle(std::uint64_t, PrinterState& state, std::vector<std::uint8_t>& reply,
+              std::vector<Event>& events, bool& finished) override {
         FirmwareSimState& fw = state.firmware;
         reply.push_back(fw.packageResult);
         fw.packageAnswered = true;
         fw.mode = FirmwareSimState::Mode::Normal;
-        events.push_back(firmwareEvent(
-            "package_end", std::to_string(fw.sections.size()) + " sections, " + std::to_string(fw.package.size()) +
-                               " bytes; answered " + std::to_string(fw.packageResult) + "; back to normal mode"));
+        events.push_back(
+            firmwareEvent("package_end", std::to_string(fw.sections.size()) + " sections, " +
+                                             std::to_string(fw.package.size()) + " bytes; answered " +
+                                             std::to_string(fw.packageResult) + "; back to normal mode"));
         finished = true;
     }
 
@@ -147,9 +149,9 @@ private:
         seen.version = headerText(header_.data() + 44, 32);
         const std::size_t index = fw.sections.size();
         seen.result = index < fw.sectionResults.size() ? fw.sectionResults[index] : 0;
-        Event e = firmwareEvent("section", "section " + std::to_string(index + 1) + " \"" + seen.name + "\" " +
-                                               seen.version + " type " + std::to_string(seen.type) + ", " +
-                                               std::to_string(seen.size) + " bytes");
+        Event e = firmwareEvent("section", "section " + std::to_string(index + 1) + " \"" + seen.name +
+                                               "\" " + seen.version + " type " + std::to_string(seen.type) +
+                                               ", " + std::to_string(seen.size) + " bytes");
         e.raw = header_;
         header_.clear();
         if (fw.silentFromSection >= 0 && index >= static_cast<std::size_t>(fw.silentFromSection)) {
@@ -179,9 +181,9 @@ private:
         sectionDone_ = true;
         if (!fw.sections.empty())
             fw.sections.back().complete = true;
-        events.push_back(firmwareEvent("section_body", "section " + std::to_string(fw.sections.size()) +
-                                                           " body complete (" +
-                                                           std::to_string(fw.sections.back().size) + " bytes)"));
+        events.push_back(firmwareEvent("section_body",
+                                       "section " + std::to_string(fw.sections.size()) + " body complete (" +
+                                           std::to_string(fw.sections.back().size) + " bytes)"));
     }
 
     int quietMs_;
@@ -213,8 +215,8 @@ public:
             // A length the printer cannot hold is refused before any payload is waited for: a
             // wrong length field would otherwise swallow the following packets.
             if (length_ == 0 || length_ > fw.packLength) {
-                answer(fw, PacketBadLength, reply, events, "length " + std::to_string(length_) +
-                                                               " outside 1.." + std::to_string(fw.packLength));
+                answer(fw, PacketBadLength, reply, events,
+                       "length " + std::to_string(length_) + " outside 1.." + std::to_string(fw.packLength));
                 finished = true;
                 return used;
             }
@@ -234,13 +236,16 @@ public:
             answer(fw, PacketNotInUpdateMode, reply, events, "not in update mode");
         else if (offset_ != fw.image.size())
             answer(fw, PacketBadOffset, reply, events,
-                   "offset " + std::to_string(offset_) + " but " + std::to_string(fw.image.size()) + " bytes held");
+                   "offset " + std::to_string(offset_) + " but " + std::to_string(fw.image.size()) +
+                       " bytes held");
         else if (crc != crc_)
-            answer(fw, PacketBadCrc, reply, events, "CRC-32 " + hex32(crc_) + " sent, " + hex32(crc) + " received");
+            answer(fw, PacketBadCrc, reply, events,
+                   "CRC-32 " + hex32(crc_) + " sent, " + hex32(crc) + " received");
         else {
             fw.image.insert(fw.image.end(), payload_.begin(), payload_.end());
             fw.imageCrc32 = Crc32Zero(fw.image, 0, fw.image.size());
-            std::string note = "image " + std::to_string(fw.image.size()) + " bytes, CRC-32 " + hex32(fw.imageCrc32);
+            std::string note =
+                "image " + std::to_string(fw.image.size()) + " bytes, CRC-32 " + hex32(fw.imageCrc32);
             if (length_ < fw.packLength) {
                 fw.imageComplete = true;
                 fw.mode = FirmwareSimState::Mode::Normal;
@@ -271,8 +276,9 @@ private:
         e.keyNumber = index;
         e.length = static_cast<int>(length_);
         e.note.clear();
-        addNote(e, "packet " + std::to_string(index) + " offset " + std::to_string(offset_) + " length " +
-                       std::to_string(length_) + ": " + what,
+        addNote(e,
+                "packet " + std::to_string(index) + " offset " + std::to_string(offset_) + " length " +
+                    std::to_string(length_) + ": " + what,
                 status != PacketAccepted);
         if (status != PacketAccepted)
             ++fw.packetsRefused;
@@ -280,8 +286,14 @@ private:
             addNote(e, "not answered");
         } else {
             const auto i = static_cast<std::uint32_t>(index);
-            reply = {0x1B, 0x1C, 0x26, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
-                     static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 24), status};
+            reply = {0x1B,
+                     0x1C,
+                     0x26,
+                     static_cast<std::uint8_t>(i),
+                     static_cast<std::uint8_t>(i >> 8),
+                     static_cast<std::uint8_t>(i >> 16),
+                     static_cast<std::uint8_t>(i >> 24),
+                     status};
         }
         events.push_back(std::move(e));
     }
@@ -326,7 +338,8 @@ std::optional<std::vector<std::uint8_t>> respondFirmware(Event& event, PrinterSt
         }
         const std::uint32_t n = fw.packLength;
         return std::vector<std::uint8_t>{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
-                                         static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+                                         static_cast<std::uint8_t>(n >> 16),
+                                         static_cast<std::uint8_t>(n >> 24)};
     }
     if (event.kind == EventKind::Do && !event.hasValue) {
         if (event.key == "enter_ota") {

@@ -8,10 +8,9 @@
 #include "sim/firmware_sim_state.h"
 #include "sim/wire_parser.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -95,7 +95,7 @@ struct FirmwareFile {
 
 /// What LoadFirmwareFile found.
 struct FirmwareLoad {
-    FirmwareCheck check;               ///< problem None when `file` is set
+    FirmwareCheck check; ///< problem None when `file` is set
     std::optional<FirmwareFile> file;
     bool ok() const { return file.has_value(); }
 };

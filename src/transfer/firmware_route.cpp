@@ -172,7 +172,8 @@ DfuModeCommand ExternalModeCommand(const FirmwareRouteInputs& in) {
     return DfuModeCommand::DfuModeText;
 }
 
-FirmwarePlan PlanForDfuMethod(const FirmwareRouteInputs& in, const std::function<std::string()>& usbIdentity) {
+FirmwarePlan PlanForDfuMethod(const FirmwareRouteInputs& in,
+                              const std::function<std::string()>& usbIdentity) {
     if (InGroup(in.currentModel, in.isbtnGdl))
         return {FirmwareRoute::Package, DfuModeCommand::None};
     if (InGroup(in.currentModel, in.tulkarDfu))
@@ -201,8 +202,8 @@ std::optional<std::string> FindDfuUtil(std::string_view configured, std::string_
     std::size_t start = 0;
     while (start <= pathVariable.size()) {
         const std::size_t colon = pathVariable.find(':', start);
-        const std::string_view folder =
-            pathVariable.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
+        const std::string_view folder = pathVariable.substr(
+            start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
         // An empty or relative entry would start a "dfu-util" of whatever folder we stand in.
         if (!folder.empty() && folder.front() == '/') {
             std::string candidate(folder);
@@ -250,8 +251,7 @@ FirmwareOutcome RunDfuUpdate(ProtocolContext& ctx, DfuModeCommand mode, const Fi
     // The copy exists before the printer is touched: a full disk leaves the printer as it was.
     const std::string copy = WritePrivateCopy(copyDir, image.bytes);
     if (copy.empty())
-        return Failure("FormFirmware_ErrCopy",
-                       Replace(texts.textOf("FormFirmware_ErrCopy"), "{0}", copyDir));
+        return Failure("FormFirmware_ErrCopy", Replace(texts.textOf("FormFirmware_ErrCopy"), "{0}", copyDir));
     struct RemoveCopy {
         std::string path;
         ~RemoveCopy() { ::unlink(path.c_str()); }
@@ -261,7 +261,8 @@ FirmwareOutcome RunDfuUpdate(ProtocolContext& ctx, DfuModeCommand mode, const Fi
         PrinterLink& link = ctx.link;
         PortGuard port(link, SdkKind::Tspl);
         if (!port.opened())
-            return Failure("_Err_OpenPort", ErrorTextWithCode(texts, "_Err_OpenPort", port.result()), port.result());
+            return Failure("_Err_OpenPort", ErrorTextWithCode(texts, "_Err_OpenPort", port.result()),
+                           port.result());
         const int written = link.WritePort(DfuModeCommandBytes(mode));
         port.close();
         if (written != SdkOk)
@@ -270,14 +271,16 @@ FirmwareOutcome RunDfuUpdate(ProtocolContext& ctx, DfuModeCommand mode, const Fi
     }
 
     logMessage(LogLevel::Info, kTag, "starting " + toolPath + " -D " + copy);
-    const process::ProcessResult run = process::startProgram(toolPath, DfuUtilArguments(copy), true, process::ChildOutput::ToStderr);
+    const process::ProcessResult run =
+        process::startProgram(toolPath, DfuUtilArguments(copy), true, process::ChildOutput::ToStderr);
     if (!run.started())
         return Failure("FormFirmware_ErrDfuStart",
                        Replace(texts.textOf("FormFirmware_ErrDfuStart"), "{0}", run.message));
     if (run.exited && run.exitCode == 0)
-        return FirmwareOutcome{FirmwareOutcome::Kind::Success, "_DownloadSuccess", texts.textOf("_DownloadSuccess"),
-                               std::nullopt};
-    const std::string how = run.exited ? std::to_string(run.exitCode) : "signal " + std::to_string(run.signal);
+        return FirmwareOutcome{FirmwareOutcome::Kind::Success, "_DownloadSuccess",
+                               texts.textOf("_DownloadSuccess"), std::nullopt};
+    const std::string how =
+        run.exited ? std::to_string(run.exitCode) : "signal " + std::to_string(run.signal);
     return Failure("FormFirmware_ErrDfuTool", Replace(texts.textOf("FormFirmware_ErrDfuTool"), "{0}", how),
                    run.exited ? std::optional<int>(run.exitCode) : std::nullopt);
 }

@@ -35,9 +35,9 @@ FirmwareKind FirmwareKindOfRoute(FirmwareRoute route);
 
 /// The command that switches a printer into its USB DFU mode before dfu-util takes over.
 enum class DfuModeCommand {
-    None,       ///< "DFUWithoutCMD": the printer is switched by hand
+    None,        ///< "DFUWithoutCMD": the printer is switched by hand
     DfuModeText, ///< "ZZZDFUMODE" CR LF
-    BinaryMode, ///< 1D 75 55 AA ("Pesk_DfuMode")
+    BinaryMode,  ///< 1D 75 55 AA ("Pesk_DfuMode")
 };
 std::vector<std::uint8_t> DfuModeCommandBytes(DfuModeCommand command);
 

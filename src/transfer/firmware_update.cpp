@@ -56,8 +56,8 @@ std::optional<FirmwareOutcome> FileChanged(const TextSource& texts, const Firmwa
 }
 
 FirmwareOutcome OpenFailure(const TextSource& texts, int code) {
-    return Outcome(FirmwareOutcome::Kind::Failure, "_Err_OpenPort", ErrorTextWithCode(texts, "_Err_OpenPort", code),
-                   code);
+    return Outcome(FirmwareOutcome::Kind::Failure, "_Err_OpenPort",
+                   ErrorTextWithCode(texts, "_Err_OpenPort", code), code);
 }
 
 /// The failure of a non-zero package result byte: the message of its code, or for a code the table
@@ -66,7 +66,8 @@ FirmwareOutcome ResultCodeFailure(const TextSource& texts, std::uint8_t code) {
     const std::string_view key = PackageResultKey(code);
     if (key.empty())
         return Outcome(FirmwareOutcome::Kind::Failure, "FormFirmware_ErrResultCode",
-                       Replace(texts.textOf("FormFirmware_ErrResultCode"), "{0}", std::to_string(code)), code);
+                       Replace(texts.textOf("FormFirmware_ErrResultCode"), "{0}", std::to_string(code)),
+                       code);
     return Outcome(FirmwareOutcome::Kind::Failure, std::string(key), texts.textOf(key), code);
 }
 
@@ -153,7 +154,8 @@ std::optional<FirmwareOutcome> PacketUpdate::enterUpdateMode() {
                 return std::nullopt;
             }
             // Unsigned difference: right across a wrap of the tick counter.
-            if (static_cast<std::uint32_t>(clock.tickMs() - start) >= static_cast<std::uint32_t>(kReopenLimitMs))
+            if (static_cast<std::uint32_t>(clock.tickMs() - start) >=
+                static_cast<std::uint32_t>(kReopenLimitMs))
                 return IoError(rc);
         }
     }
@@ -271,7 +273,8 @@ FirmwareStep PacketUpdate::Step() {
         step.progress = Progress();
         return step;
     }
-    return Ended(Outcome(FirmwareOutcome::Kind::Success, "_DownloadSuccess", ctx_.texts.textOf("_DownloadSuccess")));
+    return Ended(
+        Outcome(FirmwareOutcome::Kind::Success, "_DownloadSuccess", ctx_.texts.textOf("_DownloadSuccess")));
 }
 
 // --- package download ------------------------------------------------------------------------------
@@ -290,8 +293,9 @@ PackageDownload::~PackageDownload() {
 }
 
 FirmwareOutcome PackageDownload::Failure(std::string_view key, std::optional<int> code) const {
-    return Outcome(FirmwareOutcome::Kind::Failure, std::string(key),
-                   code && *code != SdkOk ? ErrorTextWithCode(ctx_.texts, key, *code) : ctx_.texts.textOf(key), code);
+    return Outcome(
+        FirmwareOutcome::Kind::Failure, std::string(key),
+        code && *code != SdkOk ? ErrorTextWithCode(ctx_.texts, key, *code) : ctx_.texts.textOf(key), code);
 }
 
 FirmwareProgress PackageDownload::Progress() const {

@@ -35,7 +35,9 @@ protected:
 
     void OpenFor(const std::string& model) { Open({model + "|NET|" + SimPort() + "||0"}); }
 
-    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) { return files.write(name, bytes); }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        return files.write(name, bytes);
+    }
 
     /// Replaces `from` with `to` in the catalogue file of the program folder (before Open).
     void EditCatalogue(const std::string& from, const std::string& to) {
@@ -143,8 +145,8 @@ TEST_F(FirmwareWindows, ACancelStopsThePacketUpdateAndClosesThePort) {
 
 TEST_F(FirmwareWindows, ThePackageDownloadListsSectionsAndSendsThemAll) {
     OpenFor("Pesk-M4BT");
-    const auto package = test::MakePackage({{1, "boot.bin", "V1.02", 2500}, {7, "app.bin", "V2.10", 9000},
-                                            {9, "font.dat", "F3", 100}});
+    const auto package = test::MakePackage(
+        {{1, "boot.bin", "V1.02", 2500}, {7, "app.bin", "V2.10", 9000}, {9, "font.dat", "F3", 100}});
     TfrmGDL dlg(*app, PackageDownloadOptions{}, window.get());
     dlg.show();
     EXPECT_EQ(dlg.windowTitle().toStdString(), TextOf("FormDownloadFile_TSPL_Cpation"));
@@ -180,7 +182,8 @@ TEST_F(FirmwareWindows, ARefusedSectionAndARefusedFile) {
     dlg.show();
 
     const auto package = test::MakePackage({{1, "a", "1", 100}, {2, "b", "2", 100}});
-    dlg.SelectFile(QString::fromStdString(Write("cut.pkg", std::vector<std::uint8_t>(package.begin(), package.end() - 1))));
+    dlg.SelectFile(QString::fromStdString(
+        Write("cut.pkg", std::vector<std::uint8_t>(package.begin(), package.end() - 1))));
     ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Error)[0].text.rfind("The firmware package is cut short: section 2", 0), 0u)
         << Prompts(Kind::Error)[0].text;
@@ -247,7 +250,10 @@ TEST_F(FirmwareButtonsTest, ThePrintersAnswerLeadsThroughTheChooser) {
         });
         QTest::mouseClick(Find<QPushButton>(chooser, "btnOK"), Qt::LeftButton);
     });
+    // The question (a 200 ms pause at least) runs off the GUI thread; meanwhile the window is busy.
+    EXPECT_FALSE(window->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !second.empty(); }, 5000));
+    EXPECT_TRUE(window->isEnabled());
     EXPECT_TRUE(locked);
     EXPECT_EQ(second, "TfrmDFU_Tulkar");
     ASSERT_EQ(sim.eventsOf(sim::EventKind::Getval).size(), 1u);

@@ -49,14 +49,16 @@ protected:
     }
 
     /// Kemp-310 asks the printer for its update method, as the switch makes a model do.
-    void KempAsksForTheMethod() { EditFile("PrinterTypeList_Label.ini", "FTN_Dfu_UpdateMethod1=,", "FTN_Dfu_UpdateMethod1=,Kemp-310,"); }
+    void KempAsksForTheMethod() {
+        EditFile("PrinterTypeList_Label.ini", "FTN_Dfu_UpdateMethod1=,", "FTN_Dfu_UpdateMethod1=,Kemp-310,");
+    }
 
     /// A stand-in for dfu-util in `dir`: records its arguments and the image, ends with `code`.
     std::string Tool(const std::string& dir, int code) {
         std::filesystem::create_directories(dir);
         const std::string path = dir + "/dfu-util";
-        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << Path("tool-args") << "'\n/bin/cat \"$2\" > '"
-                            << Path("tool-image") << "'\nexit " << code << "\n";
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << Path("tool-args")
+                            << "'\n/bin/cat \"$2\" > '" << Path("tool-image") << "'\nexit " << code << "\n";
         ::chmod(path.c_str(), 0755);
         return path;
     }
@@ -91,8 +93,8 @@ TEST_F(FirmwareCli, CheckNeedsNoPrinter) {
     r = Run({"firmware", "check", Path("fw.pkg"), "--kind", "bin", "--json"});
     EXPECT_EQ(r.Json()["kind"], "bin");
 
-    r = Run({"firmware", "check", Write("cut.pkg", std::vector<std::uint8_t>(package.begin(), package.end() - 1)),
-             "--json"});
+    r = Run({"firmware", "check",
+             Write("cut.pkg", std::vector<std::uint8_t>(package.begin(), package.end() - 1)), "--json"});
     EXPECT_EQ(r.exitCode, 2) << Describe(r);
     EXPECT_EQ(ErrorKey(r), "FormFirmware_ErrSectionPastEnd");
     EXPECT_NE(r.err.find("section 2"), std::string::npos) << r.err;
@@ -133,14 +135,16 @@ TEST_F(FirmwareCli, MethodAsTheFirmwareButtonDecides) {
         EXPECT_EQ(r.Json(), c.expected);
         EXPECT_EQ(sim.eventsOf(sim::EventKind::Getval).size(), c.asks ? 1u : 0u);
         if (c.asks)
-            EditFile("PrinterTypeList_Label.ini", "FTN_Dfu_UpdateMethod1=,Kemp-310,", "FTN_Dfu_UpdateMethod1=,");
+            EditFile("PrinterTypeList_Label.ini", "FTN_Dfu_UpdateMethod1=,Kemp-310,",
+                     "FTN_Dfu_UpdateMethod1=,");
     }
 }
 
 TEST_F(FirmwareCli, ABinImageAndAPackageArriveWhole) {
     const auto image = test::MakeImage(9000);
     std::vector<std::string> args = On("Pesk-M4BT");
-    args.insert(args.end(), {"firmware", "update", Write("fw.bin", image), "--method", "bin", "--yes", "--json"});
+    args.insert(args.end(),
+                {"firmware", "update", Write("fw.bin", image), "--method", "bin", "--yes", "--json"});
     RunResult r = Run(args);
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     EXPECT_EQ(r.Json(), (json{{"result_key", "_DownloadSuccess"}, {"text", "Download completed."}}));
@@ -164,11 +168,13 @@ TEST_F(FirmwareCli, ABinImageAndAPackageArriveWhole) {
 
 TEST_F(FirmwareCli, RefusedFilesAndQuestionsSendNothing) {
     const auto package = test::MakePackage({{1, "boot", "V1", 2500}, {2, "app", "V2", 3000}});
-    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{75}, std::size_t{76}, std::size_t{77},
-                          std::size_t{1000}, std::size_t{2575}, std::size_t{2577}, std::size_t{4096},
-                          package.size() - 1}) {
+    for (std::size_t n :
+         {std::size_t{0}, std::size_t{1}, std::size_t{75}, std::size_t{76}, std::size_t{77},
+          std::size_t{1000}, std::size_t{2575}, std::size_t{2577}, std::size_t{4096}, package.size() - 1}) {
         SCOPED_TRACE(n);
-        const std::string file = Write("cut.pkg", std::vector<std::uint8_t>(package.begin(), package.begin() + static_cast<std::ptrdiff_t>(n)));
+        const std::string file =
+            Write("cut.pkg", std::vector<std::uint8_t>(package.begin(),
+                                                       package.begin() + static_cast<std::ptrdiff_t>(n)));
         std::vector<std::string> args = On("Pesk-M4BT");
         args.insert(args.end(), {"firmware", "update", file, "--yes", "--json"});
         const RunResult r = Run(args);
@@ -197,8 +203,8 @@ TEST_F(FirmwareCli, APrinterFaultIsAFailure) {
     sim.setState(state);
     std::vector<std::string> args = On("Pesk-M4BT");
     args.insert(args.end(), {"firmware", "update",
-                             Write("fw.pkg", test::MakePackage({{1, "a", "1", 100}, {2, "b", "2", 100}})), "--yes",
-                             "--json"});
+                             Write("fw.pkg", test::MakePackage({{1, "a", "1", 100}, {2, "b", "2", 100}})),
+                             "--yes", "--json"});
     const RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
     EXPECT_EQ(r.Json()["error"]["key"], "FormGDL_err_Storage ");
@@ -210,7 +216,8 @@ TEST_F(FirmwareCli, TheExternalRouteRunsDfuUtilOrNamesItsPackage) {
     const std::string file = Write("fw.bin", image);
 
     // No dfu-util anywhere: nothing goes to the printer, and the message names the package.
-    RunResult r = RunWithPath(Path("empty-bin"), {"firmware", "update", file, "--method", "dfu", "--yes", "--json"});
+    RunResult r =
+        RunWithPath(Path("empty-bin"), {"firmware", "update", file, "--method", "dfu", "--yes", "--json"});
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
     EXPECT_EQ(ErrorKey(r), "FormFirmware_ErrNoDfuUtil");
     EXPECT_NE(r.Json()["error"]["text"].get<std::string>().find("apt install dfu-util"), std::string::npos);
@@ -242,15 +249,27 @@ TEST_F(FirmwareCli, AProgressBarOnATerminal) {
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const std::string file = Write("fw.bin", test::MakeImage(20000));
-    std::vector<std::string> args = {VORN_BIN_DIR "/vornctl", "--files-dir", filesDir(), "--lang", "1033",
-                                     "--port", TcpPort(), "--model", "Pesk-M4BT", "firmware", "update", file,
-                                     "--method", "bin", "--yes"};
+    std::vector<std::string> args = {VORN_BIN_DIR "/vornctl",
+                                     "--files-dir",
+                                     filesDir(),
+                                     "--lang",
+                                     "1033",
+                                     "--port",
+                                     TcpPort(),
+                                     "--model",
+                                     "Pesk-M4BT",
+                                     "firmware",
+                                     "update",
+                                     file,
+                                     "--method",
+                                     "bin",
+                                     "--yes"};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + Path("data"), "XDG_CONFIG_HOME=" + Path("config"), "LC_ALL=C",
-                                    "HOME=" + Path("home")};
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + Path("data"), "XDG_CONFIG_HOME=" + Path("config"),
+                                    "LC_ALL=C", "HOME=" + Path("home")};
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());

@@ -69,7 +69,8 @@ TEST_F(FirmwareSim, ABinImageArrivesWholeOverTcpAndSerial) {
         SCOPED_TRACE(serial ? "serial" : "tcp");
         SimPrinter p(Profile(1024), serial);
         p.Select("Tulkar-T2");
-        const FirmwareFile image = test::Loaded(folder.write("fw.bin", test::MakeImage(20000)), FirmwareKind::Bin);
+        const FirmwareFile image =
+            test::Loaded(folder.write("fw.bin", test::MakeImage(20000)), FirmwareKind::Bin);
         PacketUpdate job(p.Context(), image, PacketUpdateOptions{true});
         const FirmwareOutcome outcome = RunAll(job);
         ASSERT_TRUE(outcome.succeeded()) << outcome.text;
@@ -89,7 +90,8 @@ TEST_F(FirmwareSim, ABinImageArrivesWholeOverTcpAndSerial) {
 TEST_F(FirmwareSim, TheBinaryModeCommandWaitsForThePrinterToRestart) {
     SimPrinter p(Profile(4096));
     p.Select("Tulkar-T2");
-    const FirmwareFile image = test::Loaded(folder.write("fw.bin", test::MakeImage(10000)), FirmwareKind::Bin);
+    const FirmwareFile image =
+        test::Loaded(folder.write("fw.bin", test::MakeImage(10000)), FirmwareKind::Bin);
     PacketUpdate job(p.Context(), image, PacketUpdateOptionsFor(*p.shipped.selection));
     const FirmwareOutcome outcome = RunAll(job);
     ASSERT_TRUE(outcome.succeeded()) << outcome.text;
@@ -102,7 +104,8 @@ TEST_F(FirmwareSim, TheBinaryModeCommandWaitsForThePrinterToRestart) {
 TEST_F(FirmwareSim, APackageArrivesWhole) {
     SimPrinter p(Profile());
     p.Select("Pesk-M4BT");
-    const auto bytes = test::MakePackage({{1, "boot.bin", "V1.02", 2500}, {7, "app.bin", "V2.10", 5000}, {9, "x", "0", 0}});
+    const auto bytes =
+        test::MakePackage({{1, "boot.bin", "V1.02", 2500}, {7, "app.bin", "V2.10", 5000}, {9, "x", "0", 0}});
     const FirmwareFile package = test::Loaded(folder.write("fw.pkg", bytes), FirmwareKind::Package);
     PackageDownload job(p.Context(), package, PackageDownloadOptionsFor(*p.shipped.selection));
     const FirmwareOutcome outcome = RunAll(job);
@@ -143,20 +146,23 @@ TEST_F(FirmwareSim, EachFaultEndsAsFailedWithItsMessage) {
         {"the package refused", R"({"package_result": 5})", true, "FormGDL_err_StorageCheck"},
         {"silence after a section header", R"({"silent_from_section": 1})", true, "_Err_ReadData"},
         {"a packet that arrives damaged", R"({"corrupt_packet": 3})", false, "FormDownloadFont_ErrIO"},
-        {"silence in the middle of the image", R"({"silent_from_packet": 2})", false, "FormDownloadFont_ErrIO"},
+        {"silence in the middle of the image", R"({"silent_from_packet": 2})", false,
+         "FormDownloadFont_ErrIO"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sim::Profile profile;
         std::string error;
-        ASSERT_TRUE(sim::parseProfile(std::string(R"({"firmware": )") + c.firmware + "}", profile, error)) << error;
+        ASSERT_TRUE(sim::parseProfile(std::string(R"({"firmware": )") + c.firmware + "}", profile, error))
+            << error;
         profile.state.firmware.packLength = 1024;
         profile.state.firmware.packageEndQuietMs = 200;
         SimPrinter p(profile);
         p.Select(c.package ? "Pesk-M4BT" : "Tulkar-T2");
         FirmwareOutcome outcome;
         if (c.package) {
-            PackageDownload job(p.Context(), test::Loaded(folder.write("f.pkg", packageBytes), FirmwareKind::Package),
+            PackageDownload job(p.Context(),
+                                test::Loaded(folder.write("f.pkg", packageBytes), FirmwareKind::Package),
                                 PackageDownloadOptions{});
             outcome = RunAll(job);
         } else {
@@ -170,7 +176,8 @@ TEST_F(FirmwareSim, EachFaultEndsAsFailedWithItsMessage) {
         const sim::PrinterState state = p.sim.state();
         if (c.package) {
             // Only a printer that refuses the whole package has had all of it.
-            EXPECT_EQ(state.firmware.package == packageBytes, std::string(c.key) == "FormGDL_err_StorageCheck");
+            EXPECT_EQ(state.firmware.package == packageBytes,
+                      std::string(c.key) == "FormGDL_err_StorageCheck");
         } else {
             EXPECT_LT(state.firmware.image.size(), imageBytes.size());
             EXPECT_FALSE(state.firmware.imageComplete);

@@ -49,7 +49,8 @@ Bytes Header(std::uint32_t size, std::uint32_t type, std::string_view name) {
 }
 
 /// The fields and payload that follow a do "ota" frame.
-Bytes PacketTail(std::uint32_t offset, const Bytes& payload, std::optional<std::uint32_t> crc = std::nullopt) {
+Bytes PacketTail(std::uint32_t offset, const Bytes& payload,
+                 std::optional<std::uint32_t> crc = std::nullopt) {
     Bytes out;
     Le32(out, offset);
     Le32(out, static_cast<std::uint32_t>(payload.size()));
@@ -122,9 +123,11 @@ TEST(FirmwareSim, PacketsAreCheckedAndAssembled) {
         ASSERT_TRUE(receiver) << c.what;
         // In two pieces, as a transport may deliver it.
         const std::size_t half = 6; // inside the offset, length and CRC fields
-        Fed first = Feed(*receiver, Bytes(c.tail.begin(), c.tail.begin() + static_cast<std::ptrdiff_t>(half)), state);
+        Fed first =
+            Feed(*receiver, Bytes(c.tail.begin(), c.tail.begin() + static_cast<std::ptrdiff_t>(half)), state);
         EXPECT_FALSE(first.finished) << c.what;
-        Fed rest = Feed(*receiver, Bytes(c.tail.begin() + static_cast<std::ptrdiff_t>(half), c.tail.end()), state);
+        Fed rest =
+            Feed(*receiver, Bytes(c.tail.begin() + static_cast<std::ptrdiff_t>(half), c.tail.end()), state);
         ASSERT_TRUE(rest.finished) << c.what;
         ASSERT_EQ(rest.reply.size(), 8u) << c.what;
         EXPECT_EQ(rest.reply[0], 0x1B);
@@ -147,8 +150,8 @@ TEST(FirmwareSim, PacketsAreCheckedAndAssembled) {
 TEST(FirmwareSim, PacketFaultsFromTheProfile) {
     Profile profile;
     std::string error;
-    ASSERT_TRUE(parseProfile(R"({"firmware": {"pack_length": 16, "corrupt_packet": 1, "silent_from_packet": 3}})",
-                             profile, error))
+    ASSERT_TRUE(parseProfile(
+        R"({"firmware": {"pack_length": 16, "corrupt_packet": 1, "silent_from_packet": 3}})", profile, error))
         << error;
     PrinterState state = profile.state;
     Event enter = Parse(Frame("do \"enter_ota\""));
@@ -174,7 +177,8 @@ TEST(FirmwareSim, PacketFaultsFromTheProfile) {
 TEST(FirmwareSim, APackageIsAnsweredSectionBySectionAndAsAWhole) {
     Profile profile;
     std::string error;
-    ASSERT_TRUE(parseProfile(R"({"firmware": {"package_result": 0, "package_end_quiet_ms": 200}})", profile, error));
+    ASSERT_TRUE(
+        parseProfile(R"({"firmware": {"package_result": 0, "package_end_quiet_ms": 200}})", profile, error));
     PrinterState state = profile.state;
     Event dfu = Parse(Frame("do \"dfu\""));
     std::unique_ptr<StreamReceiver> receiver;

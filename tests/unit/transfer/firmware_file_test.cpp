@@ -19,7 +19,8 @@ using test::MakePackage;
 using test::SectionSpec;
 
 std::vector<std::uint8_t> ThreeSections() {
-    return MakePackage({{1, "boot.bin", "V1.02", 2500}, {7, "app.bin", "V2.10.003", 3000}, {9, "font.dat", "F3", 0}});
+    return MakePackage(
+        {{1, "boot.bin", "V1.02", 2500}, {7, "app.bin", "V2.10.003", 3000}, {9, "font.dat", "F3", 0}});
 }
 
 TEST(FirmwarePackage, SectionsAreReadFromTheirHeaders) {
@@ -99,7 +100,8 @@ TEST(FirmwarePackage, EveryCutIsRefusedUnlessItEndsOnASectionBorder) {
         const bool border = n == 2576 || n == 5652;
         EXPECT_EQ(check.ok(), border) << n;
         if (!border) {
-            EXPECT_TRUE(check.problem == FirmwareFileProblem::Empty || check.problem == FirmwareFileProblem::HeaderCut ||
+            EXPECT_TRUE(check.problem == FirmwareFileProblem::Empty ||
+                        check.problem == FirmwareFileProblem::HeaderCut ||
                         check.problem == FirmwareFileProblem::SectionPastEnd)
                 << n;
         }
@@ -115,9 +117,10 @@ TEST(FirmwareBin, AnyContentIsAnImageButNothingIsNot) {
 
 TEST(FirmwareFileKind, BinByNameOnly) {
     const std::pair<const char*, FirmwareKind> cases[] = {
-        {"fw.bin", FirmwareKind::Bin},       {"/x/FW.BIN", FirmwareKind::Bin},      {"a.b.Bin", FirmwareKind::Bin},
-        {"fw.pkg", FirmwareKind::Package},   {"fw.bin.gz", FirmwareKind::Package}, {"/dir.bin/fw", FirmwareKind::Package},
-        {".bin", FirmwareKind::Package},     {"bin", FirmwareKind::Package},
+        {"fw.bin", FirmwareKind::Bin},        {"/x/FW.BIN", FirmwareKind::Bin},
+        {"a.b.Bin", FirmwareKind::Bin},       {"fw.pkg", FirmwareKind::Package},
+        {"fw.bin.gz", FirmwareKind::Package}, {"/dir.bin/fw", FirmwareKind::Package},
+        {".bin", FirmwareKind::Package},      {"bin", FirmwareKind::Package},
     };
     for (const auto& [path, kind] : cases)
         EXPECT_EQ(FirmwareKindOfPath(path), kind) << path;

@@ -45,10 +45,13 @@ inline std::vector<std::uint8_t> MakePackage(const std::vector<SectionSpec>& sec
         PutLe32(out, at, spec.word0);
         PutLe32(out, at + 4, spec.bodySize);
         PutLe32(out, at + 8, spec.type);
-        std::copy(spec.name.begin(), spec.name.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, spec.name.size())),
+        std::copy(spec.name.begin(),
+                  spec.name.begin() +
+                      static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, spec.name.size())),
                   out.begin() + static_cast<std::ptrdiff_t>(at + 12));
         std::copy(spec.version.begin(),
-                  spec.version.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, spec.version.size())),
+                  spec.version.begin() +
+                      static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, spec.version.size())),
                   out.begin() + static_cast<std::ptrdiff_t>(at + 44));
         for (std::uint32_t i = 0; i < spec.bodySize; ++i)
             out.push_back(static_cast<std::uint8_t>((i * 7 + s * 31 + (i >> 8)) & 0xFF));

@@ -64,8 +64,15 @@ TEST(OtaPacket, RepliesAreJudgedByThreeBytesAndTheLast) {
 
 TEST(PackageResult, CodesAndTheirMessages) {
     const std::pair<int, const char*> cases[] = {
-        {0, ""}, {1, "FormGDL_err_Type"}, {2, "FormGDL_err_Head"}, {3, "FormGDL_err_Crc"},
-        {4, "FormGDL_err_Storage "}, {5, "FormGDL_err_StorageCheck"}, {6, "FormGDL_err_Name"}, {7, ""}, {255, ""},
+        {0, ""},
+        {1, "FormGDL_err_Type"},
+        {2, "FormGDL_err_Head"},
+        {3, "FormGDL_err_Crc"},
+        {4, "FormGDL_err_Storage "},
+        {5, "FormGDL_err_StorageCheck"},
+        {6, "FormGDL_err_Name"},
+        {7, ""},
+        {255, ""},
     };
     for (const auto& [code, key] : cases)
         EXPECT_EQ(PackageResultKey(static_cast<std::uint8_t>(code)), key) << code;

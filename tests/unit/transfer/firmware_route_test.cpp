@@ -20,8 +20,9 @@ TEST(FirmwareChooser, ThePrintersAnswerPresetsAndLocks) {
         const char* reply;
         const char* method;
         bool locked;
-    } cases[] = {{"DFU", "DFU 01", true}, {"dfu", "DFU 01", true}, {"bin", "BIN 01", true}, {"Bin", "BIN 01", true},
-                 {"", "", false},         {"BIN\r\n", "", false}, {"OTA", "", false}};
+    } cases[] = {{"DFU", "DFU 01", true}, {"dfu", "DFU 01", true}, {"bin", "BIN 01", true},
+                 {"Bin", "BIN 01", true}, {"", "", false},         {"BIN\r\n", "", false},
+                 {"OTA", "", false}};
     for (const auto& c : cases) {
         const MethodPreset preset = PresetForUpdateMethod(c.reply);
         EXPECT_EQ(preset.method, c.method) << c.reply;
@@ -159,8 +160,8 @@ TEST(DfuTool, FoundOnAbsolutePathEntriesOnly) {
 }
 
 TEST(DfuTool, MissingToolNamesTheDebianPackage) {
-    MapTextSource texts(
-        std::map<std::string, std::string, std::less<>>{{"FormFirmware_ErrNoDfuUtil", "install {0} (apt install {0})"}});
+    MapTextSource texts(std::map<std::string, std::string, std::less<>>{
+        {"FormFirmware_ErrNoDfuUtil", "install {0} (apt install {0})"}});
     const FirmwareOutcome outcome = DfuToolMissing(texts);
     EXPECT_EQ(outcome.kind, FirmwareOutcome::Kind::Failure);
     EXPECT_EQ(outcome.text, "install dfu-util (apt install dfu-util)");
@@ -209,8 +210,8 @@ TEST(DfuTool, NothingGoesOutForAFileThatChanged) {
     const FirmwareFile file = test::Loaded(folder.write("fw.bin", test::MakeImage(3000)), FirmwareKind::Bin);
     folder.write("fw.bin", test::MakeImage(2999));
     ProtocolContext ctx = f.Context();
-    const FirmwareOutcome outcome =
-        RunDfuUpdate(ctx, DfuModeCommand::DfuModeText, file, WriteTool(folder, "dfu-util", 0), folder.str() + "c/");
+    const FirmwareOutcome outcome = RunDfuUpdate(ctx, DfuModeCommand::DfuModeText, file,
+                                                 WriteTool(folder, "dfu-util", 0), folder.str() + "c/");
     EXPECT_EQ(outcome.key, "FormFirmware_ErrChanged");
     EXPECT_TRUE(f.sdks.tspl.calls.empty());
     EXPECT_FALSE(std::filesystem::exists(folder.str() + "args"));

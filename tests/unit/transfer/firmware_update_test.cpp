@@ -64,7 +64,9 @@ template <class Job> FirmwareOutcome RunAll(Job& job, int* steps = nullptr) {
 
 class PacketUpdateTest : public ::testing::Test {
 protected:
-    FirmwareFile Image(std::size_t size) { return test::Loaded(folder.write("fw.bin", MakeImage(size)), FirmwareKind::Bin); }
+    FirmwareFile Image(std::size_t size) {
+        return test::Loaded(folder.write("fw.bin", MakeImage(size)), FirmwareKind::Bin);
+    }
     test::FirmwareFolder folder;
     FakeLink f;
 };
@@ -92,8 +94,8 @@ TEST_F(PacketUpdateTest, TenThousandBytesGoInThreePackets) {
 }
 
 TEST_F(PacketUpdateTest, ThePacketSizeMustBeFourBytesAndNotZero) {
-    const std::vector<std::uint8_t> answers[] = {Bytes({0x00, 0x10, 0x00}), Bytes({0x00, 0x10, 0x00, 0x00, 0x00}),
-                                                 Bytes({0, 0, 0, 0}), {}};
+    const std::vector<std::uint8_t> answers[] = {
+        Bytes({0x00, 0x10, 0x00}), Bytes({0x00, 0x10, 0x00, 0x00, 0x00}), Bytes({0, 0, 0, 0}), {}};
     for (const auto& answer : answers) {
         FakeLink link;
         QueueBytes(link.sdks.tspl, answer);
@@ -102,8 +104,8 @@ TEST_F(PacketUpdateTest, ThePacketSizeMustBeFourBytesAndNotZero) {
         ASSERT_TRUE(failed.has_value()) << answer.size();
         EXPECT_EQ(failed->key, "FormDownloadFont_ErrIO");
         // The mode command and the question went out; no packet did.
-        EXPECT_EQ(link.sdks.tspl.written, Concat({Bytes({0x1D, 0x75, 0x55, 0xAA}),
-                                                  *BuildGetvalFrame("\"pack_length\"", 1252)}));
+        EXPECT_EQ(link.sdks.tspl.written,
+                  Concat({Bytes({0x1D, 0x75, 0x55, 0xAA}), *BuildGetvalFrame("\"pack_length\"", 1252)}));
         EXPECT_FALSE(link.sdks.tspl.portOpen(link.link.HandleOf(SdkKind::Tspl)));
     }
 }
@@ -164,7 +166,7 @@ TEST_F(PacketUpdateTest, TheLastReplyMayComeLateAndInPieces) {
     const FirmwareFile image = Image(1500);
     QueueBytes(f.sdks.tspl, Bytes({0x00, 0x04, 0x00, 0x00}));
     QueueBytes(f.sdks.tspl, OkReply());
-    QueueNothing(f.sdks.tspl, 10);                       // two silent rounds
+    QueueNothing(f.sdks.tspl, 10);                         // two silent rounds
     QueueBytes(f.sdks.tspl, Bytes({0x1B, 0x1C, 0x26, 9})); // then half the reply ...
     QueueNothing(f.sdks.tspl, 4);
     QueueBytes(f.sdks.tspl, Bytes({9, 9, 9, 0})); // ... and the rest a round later
@@ -229,8 +231,12 @@ TEST_F(PackageDownloadTest, HeadersAreAnsweredBodiesGoInChunks) {
     for (const auto& call : f.sdks.tspl.calls)
         if (call.rfind("WriteData:", 0) == 0)
             writes.push_back(call);
-    const std::vector<std::string> expected = {"WriteData:" + std::to_string(dfu.size()), "WriteData:76",
-                                               "WriteData:1024", "WriteData:1024", "WriteData:452", "WriteData:76"};
+    const std::vector<std::string> expected = {"WriteData:" + std::to_string(dfu.size()),
+                                               "WriteData:76",
+                                               "WriteData:1024",
+                                               "WriteData:1024",
+                                               "WriteData:452",
+                                               "WriteData:76"};
     EXPECT_EQ(writes, expected);
 }
 
