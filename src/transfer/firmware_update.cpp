@@ -68,7 +68,11 @@ FirmwareOutcome ResultCodeFailure(const TextSource& texts, std::uint8_t code) {
         return Outcome(FirmwareOutcome::Kind::Failure, "FormFirmware_ErrResultCode",
                        Replace(texts.textOf("FormFirmware_ErrResultCode"), "{0}", std::to_string(code)),
                        code);
-    return Outcome(FirmwareOutcome::Kind::Failure, std::string(key), texts.textOf(key), code);
+    // "FormGDL_err_Storage " ends with a space that the language file's reader drops from its keys.
+    std::string_view lookup = key;
+    while (!lookup.empty() && lookup.back() == ' ')
+        lookup.remove_suffix(1);
+    return Outcome(FirmwareOutcome::Kind::Failure, std::string(key), texts.textOf(lookup), code);
 }
 
 std::uint32_t LittleEndian32(const std::uint8_t* p) {

@@ -198,7 +198,7 @@ TEST_F(FirmwareWindows, ARefusedSectionAndARefusedFile) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.LastOutcome().has_value(); }, 15000));
     EXPECT_EQ(dlg.LastOutcome()->key, "FormGDL_err_Storage ");
     ASSERT_EQ(Prompts(Kind::Error).size(), 3u);
-    EXPECT_EQ(Prompts(Kind::Error)[2].text, TextOf("FormGDL_err_Storage "));
+    EXPECT_EQ(Prompts(Kind::Error)[2].text, "The printer could not store the firmware.");
     // The running caption stays until the button is pressed.
     EXPECT_EQ(download->text().toStdString(), TextOf("FormDownloadFile_TSPL_btnDownload1"));
     QTest::mouseClick(download, Qt::LeftButton);

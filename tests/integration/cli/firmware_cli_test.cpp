@@ -209,6 +209,7 @@ TEST_F(FirmwareCli, APrinterFaultIsAFailure) {
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
     EXPECT_EQ(r.Json()["error"]["key"], "FormGDL_err_Storage ");
     EXPECT_EQ(r.Json()["error"]["code"], 4);
+    EXPECT_EQ(r.Json()["error"]["text"], "The printer could not store the firmware.");
 }
 
 TEST_F(FirmwareCli, TheExternalRouteRunsDfuUtilOrNamesItsPackage) {

@@ -172,7 +172,11 @@ TEST_F(FirmwareSim, EachFaultEndsAsFailedWithItsMessage) {
         }
         EXPECT_EQ(outcome.kind, FirmwareOutcome::Kind::Failure);
         EXPECT_EQ(outcome.key, c.key);
-        EXPECT_EQ(outcome.text.rfind(p.Text(c.key), 0), 0u) << outcome.text;
+        // The message is the language file's text ("FormGDL_err_Storage " is stored without its space).
+        const std::string text =
+            p.Text(std::string(c.key) == "FormGDL_err_Storage " ? "FormGDL_err_Storage" : c.key);
+        ASSERT_FALSE(text.empty()) << c.key;
+        EXPECT_EQ(outcome.text.rfind(text, 0), 0u) << outcome.text;
         const sim::PrinterState state = p.sim.state();
         if (c.package) {
             // Only a printer that refuses the whole package has had all of it.
