@@ -9,6 +9,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/scripts/common.sh"
 vorn_install_deps
+vorn_note_optional
 vorn_build
 
 bin="$VORN_BUILD/bin"

@@ -14,6 +14,20 @@ VORN_PACKAGES=(
   fonts-dejavu-core fonts-wqy-microhei
 )
 
+# Used by the program at run time when present; never needed to build or test: dfu-util serves the
+# firmware update of printers that switch to USB DFU mode (the program names the package when it is
+# missing). run.sh mentions what is missing; nothing installs these behind the user's back.
+VORN_OPTIONAL_PACKAGES=(dfu-util)
+
+vorn_note_optional() {
+  local p
+  for p in "${VORN_OPTIONAL_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "Optional package not installed: $p (sudo apt install $p)"
+    fi
+  done
+}
+
 vorn_install_deps() {
   local missing=() p
   for p in "${VORN_PACKAGES[@]}"; do

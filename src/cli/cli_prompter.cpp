@@ -90,7 +90,7 @@ Failure FailureFromShownError(const std::string& shown, const TextSource& texts)
     const std::string text = shown.substr(0, lineEnd);
     const std::string hint = lineEnd == std::string::npos ? std::string() : shown.substr(lineEnd + 1);
     // An error box whose text we cannot name is still an error; it keeps the error title's key.
-    Failure failure{ExitCode::Failed, "_MSG_Title_Error", text, std::nullopt, hint, true};
+    Failure failure{ExitCode::Failed, "_MSG_Title_Error", text, std::nullopt, true, hint};
 
     std::string_view rest = text;
     std::size_t used = 0;

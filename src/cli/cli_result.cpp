@@ -5,7 +5,7 @@
 namespace vorn::cli {
 
 Failure UsageFailure(std::string text) {
-    return Failure{ExitCode::Usage, "usage", std::move(text), std::nullopt, {}, false};
+    return Failure{ExitCode::Usage, "usage", std::move(text), std::nullopt, false};
 }
 
 nlohmann::json FailureJson(const Failure& failure) {

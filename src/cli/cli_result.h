@@ -24,10 +24,10 @@ struct Failure {
     std::string key;
     std::string text;
     std::optional<int> code;
-    /// What the code means, in the user's language ("" when there is nothing to add).
-    std::string hint;
     /// The message already went to stderr through the prompter (the core reported it itself).
     bool shown = false;
+    /// What the code means, in the user's language ("" when there is nothing to add).
+    std::string hint{};
 };
 
 /// A failure of the command line: exit 2, key "usage".

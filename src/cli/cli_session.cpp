@@ -59,12 +59,8 @@ std::vector<PrinterEntry> CliSession::LoadPrinters(std::optional<Failure>* failu
     PrinterListFile list(PrinterListPath());
     const ListRead read = list.Read();
     if (read.status == ListReadStatus::Unreadable && failure != nullptr)
-        *failure = Failure{ExitCode::Failed,
-                           "FormMain_Label_MSGListUnreadable",
-                           PrinterListUnreadableMessage(Texts(), PrinterListPath()),
-                           std::nullopt,
-                           {},
-                           false};
+        *failure = Failure{ExitCode::Failed, "FormMain_Label_MSGListUnreadable",
+                           PrinterListUnreadableMessage(Texts(), PrinterListPath()), std::nullopt, false};
     std::vector<PrinterEntry> entries;
     for (const auto& line : read.lines)
         entries.push_back(ParsePrinterLine(line));

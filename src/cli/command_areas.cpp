@@ -13,6 +13,7 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterRfidCommands(registry);
     RegisterNetworkCommands(registry);
     RegisterScanTestCommands(registry);
+    RegisterFirmwareCommands(registry);
 }
 
 } // namespace vorn::cli

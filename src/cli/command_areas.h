@@ -22,5 +22,7 @@ void RegisterRfidCommands(CommandRegistry& registry);
 void RegisterNetworkCommands(CommandRegistry& registry);
 /// scan-test: the scan test window's run.
 void RegisterScanTestCommands(CommandRegistry& registry);
+/// firmware method, check, update: the firmware button and its update windows.
+void RegisterFirmwareCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

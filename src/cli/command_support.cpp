@@ -7,16 +7,14 @@
 namespace vorn::cli {
 
 Failure CodeFailure(const TextSource& texts, std::string_view key, int code) {
-    return Failure{ExitCode::Failed,
-                   std::string(key),
-                   texts.textOf(key) + ":" + std::to_string(code),
-                   code,
-                   ResultCodeHint(texts, code),
-                   false};
+    Failure failure{ExitCode::Failed, std::string(key), texts.textOf(key) + ":" + std::to_string(code), code,
+                    false};
+    failure.hint = ResultCodeHint(texts, code);
+    return failure;
 }
 
 Failure TextFailure(const TextSource& texts, std::string_view key) {
-    return Failure{ExitCode::Failed, std::string(key), texts.textOf(key), std::nullopt, {}, false};
+    return Failure{ExitCode::Failed, std::string(key), texts.textOf(key), std::nullopt, false};
 }
 
 Failure WithShownText(Failure failure, const std::optional<std::string>& shown) {

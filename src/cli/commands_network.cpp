@@ -94,12 +94,12 @@ CommandResult Network(CliSession& session, std::size_t mark, const NetworkArgume
     const EthernetWriteResult write = WriteEthernetSettings(ctx, settings);
     if (write.refused) // a row as the printer reported it, which the window would refuse as well
         return CommandResult::Failed(
-            Failure{ExitCode::Failed, write.refused->key, write.refused->text, std::nullopt, {}, false});
+            Failure{ExitCode::Failed, write.refused->key, write.refused->text, std::nullopt, false});
     if (!write.portOpened)
         return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
     if (write.failure)
-        return CommandResult::Failed(Failure{
-            ExitCode::Failed, write.failure->key, write.failure->text, ctx.link.LastResult(), {}, false});
+        return CommandResult::Failed(
+            Failure{ExitCode::Failed, write.failure->key, write.failure->text, ctx.link.LastResult(), false});
     CommandResult result;
     result.json = SettingsJson(settings);
     result.json["sent"] = nlohmann::json::object();

@@ -30,7 +30,7 @@ Failure Refused(const ToolMessage& message) {
 CommandResult FromMessage(const ToolMessage& message) {
     if (message.error)
         return CommandResult::Failed(
-            Failure{ExitCode::Failed, message.key, message.text, std::nullopt, {}, false});
+            Failure{ExitCode::Failed, message.key, message.text, std::nullopt, false});
     CommandResult result;
     result.json["result_key"] = message.key;
     result.json["text"] = message.text;

@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/editions.h"
 #include "gui/command_test_window.h"
+#include "gui/firmware_launch.h"
 #include "gui/language_font.h"
 #include "gui/net_settings_window.h"
 #include "gui/print_text_windows.h"
@@ -362,6 +363,10 @@ void T_frmMain_Label::buildControls() {
     connect(btnQuit_, &QPushButton::clicked, this, &QWidget::close);
     connect(btnMore_, &QPushButton::clicked, this, [this] { btnMoreClick(); });
     connect(mitemGetPrtBasName_, &QAction::triggered, this, [this] { mitemGetPrtBasNameClick(); });
+    // While the firmware buttons talk to the printer, nothing else of the window may.
+    firmware_ = new FirmwareButtons(app_, selection_, this, {this});
+    connect(btnDFU_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFUClick(); });
+    connect(btnDFU2_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFU2Click(); });
 }
 
 // --- build -----------------------------------------------------------------------------------------

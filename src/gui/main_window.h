@@ -37,6 +37,7 @@ class QFrame;
 namespace vorn {
 
 class AppState;
+class FirmwareButtons;
 class UsbDeviceList;
 
 class T_frmMain_Label : public QWidget {
@@ -167,6 +168,7 @@ private:
     QPushButton* btnGetToolLangOrOther_;
     QPushButton* btnDFU_;
     QPushButton* btnDFU2_;
+    FirmwareButtons* firmware_;
     QPushButton* btnQuit_;
     QPushButton* btnMore_;
     QLabel* lblStatus_;

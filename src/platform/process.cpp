@@ -58,7 +58,8 @@ void waitFor(int pid, ProcessResult& r) {
 
 } // namespace
 
-ProcessResult startProgram(const std::string& path, const std::vector<std::string>& args, bool wait) {
+ProcessResult startProgram(const std::string& path, const std::vector<std::string>& args, bool wait,
+                           ChildOutput output) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return failure(StartError::NotFound, path, path.empty() ? ENOENT : errno);
@@ -78,6 +79,8 @@ ProcessResult startProgram(const std::string& path, const std::vector<std::strin
     posix_spawn_file_actions_init(&actions);
     // An open printer port or socket must not stay open in the other program.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (output == ChildOutput::ToStderr)
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     pid_t pid = -1;
     int err = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

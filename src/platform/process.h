@@ -26,10 +26,17 @@ struct ProcessResult {
     bool started() const { return error == StartError::None; }
 };
 
+/// Where the started program's standard output goes.
+enum class ChildOutput {
+    Inherit,  ///< our standard output
+    ToStderr, ///< our standard error (a tool's chatter must not mix with a result on stdout)
+};
+
 /// Starts the program at `path` (a file path; no search along PATH) with `args` as its arguments.
 /// With `wait`, blocks until the program ends and reports how it ended; without, returns at once
 /// and the program is reaped in the background when it ends. The program gets our environment and
 /// no open file of ours except standard input, output and error.
-ProcessResult startProgram(const std::string& path, const std::vector<std::string>& args, bool wait = false);
+ProcessResult startProgram(const std::string& path, const std::vector<std::string>& args, bool wait = false,
+                           ChildOutput output = ChildOutput::Inherit);
 
 } // namespace vorn::process

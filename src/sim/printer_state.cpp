@@ -1,6 +1,7 @@
 #include "sim/printer_state.h"
 
 #include "protocol/checksums.h"
+#include "sim/firmware_sim.h"
 
 #include <charconv>
 #include <fstream>
@@ -196,6 +197,8 @@ void applyProfile(const json& j, Profile& p) {
         applyScannerProfile(j.at("scanner"), s.scanner);
     if (j.contains("faults"))
         applyFaults(j.at("faults"), p.faults);
+    if (j.contains("firmware"))
+        applyFirmwareProfile(j.at("firmware"), s.firmware);
 }
 
 } // namespace

@@ -22,10 +22,12 @@
 //     "faults": {"reply_delay_ms": 0, "never_reply": false, "garbage_reply": false,
 //                "close_after_received": -1, "close_after_sent": -1,
 //                "split_after": -1, "split_delay_ms": 0,
-//                "corrupt_block_marker": false, "corrupt_block_sum": false}
+//                "corrupt_block_marker": false, "corrupt_block_sum": false},
+//     "firmware": {"pack_length": 4096, "section_results": [0, 4], ...}  // see sim/firmware_sim.h
 //   }
 // The profile's values are also the factory defaults that do "factory_default" restores.
 
+#include "sim/firmware_sim_state.h"
 #include "sim/rfid_encoder.h"
 #include "sim/scanner.h"
 
@@ -57,6 +59,8 @@ struct PrinterState {
     bool textReplyNul = false;
     RfidEncoder rfid;
     Scanner scanner;
+    /// Download and update modes, profile member "firmware" (sim/firmware_sim.h).
+    FirmwareSimState firmware;
 };
 
 /// Ways to misbehave; every reply obeys them.

@@ -2,6 +2,7 @@
 
 #include "protocol/checksums.h"
 #include "sim/ethernet_keys.h"
+#include "sim/firmware_sim.h"
 #include "sim/print_console_events.h"
 #include "sim/simulator.h"
 
@@ -45,7 +46,6 @@ std::vector<std::uint8_t> blockReply(const PrinterState& state, const Faults& fa
 
 std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
                                   const Faults& faults, std::unique_ptr<StreamReceiver>* receiver) {
-    (void)receiver; // no command of this printer starts a binary transfer yet
     // The devices beside the print engine answer their own commands first.
     if (auto reply = respondRfid(event, state.rfid))
         return *reply;
@@ -53,6 +53,8 @@ std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const Print
         return *reply;
     if (auto reply = respondEthernet(event, state.values))
         return *reply;
+    if (auto answer = respondFirmware(event, state, receiver))
+        return *answer;
     switch (event.kind) {
     case EventKind::Getval: {
         // Replies are the bare value: no quotes, no line end (the product compares them as they come).
@@ -151,6 +153,7 @@ std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const Print
         }
         return {};
     case EventKind::Job:
+    case EventKind::Firmware:
     case EventKind::Error:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/log_sink.h"
+#include "sim/firmware_sim.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -113,6 +114,8 @@ struct Simulator::Impl {
     /// Parses what the connection buffered, one frame at a time, handing the line to a stream
     /// receiver when a command starts one.
     void pump(Connection& c, std::uint64_t now);
+    /// Lets a stream receiver that waits for a quiet line act once its time has come.
+    void idleReceiver(Connection& c, std::uint64_t now);
     /// Logs events that need no answer of their own (a stream receiver's).
     void logEvents(std::vector<Event> events);
     /// Queues a reply under the faults in force, `afterMs` later (the responder's own delay); with
@@ -188,6 +191,11 @@ void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std
 void Simulator::Impl::pump(Connection& c, std::uint64_t now) {
     while (c.open()) {
         if (!c.receiver) {
+            // A printer restarted into a mode of its own takes the line from the first byte.
+            std::lock_guard lock(mutex);
+            c.receiver = firmwareModeReceiver(state);
+        }
+        if (!c.receiver) {
             std::vector<Event> events = c.parser.next();
             if (events.empty())
                 return;
@@ -215,6 +223,24 @@ void Simulator::Impl::pump(Connection& c, std::uint64_t now) {
         if (!finished && taken == 0)
             return; // it waits for more bytes
     }
+}
+
+void Simulator::Impl::idleReceiver(Connection& c, std::uint64_t now) {
+    if (!c.receiver || c.receiver->msUntilIdle(now) != 0)
+        return;
+    std::vector<std::uint8_t> reply;
+    std::vector<Event> events;
+    bool finished = false;
+    Faults f;
+    {
+        std::lock_guard lock(mutex);
+        f = faults;
+        c.receiver->idle(now, state, reply, events, finished);
+    }
+    if (finished)
+        c.receiver.reset();
+    logEvents(std::move(events));
+    queueReply(c, std::move(reply), f, now);
 }
 
 void Simulator::Impl::disconnect(Connection& c) {
@@ -355,8 +381,8 @@ void Simulator::Impl::run() {
                     timeout = timeout < 0 ? static_cast<int>(due - now)
                                           : std::min(timeout, static_cast<int>(due - now));
             }
-            // While a transfer owns the line its receiver waits for bytes; there is nothing to flush.
-            int flush = c.receiver ? -1 : c.parser.msUntilFlush(now);
+            // While a transfer owns the line its receiver waits for bytes (or for a quiet line).
+            int flush = c.receiver ? c.receiver->msUntilIdle(now) : c.parser.msUntilFlush(now);
             if (flush >= 0)
                 timeout = timeout < 0 ? flush : std::min(timeout, flush);
             idx = nfds;
@@ -397,7 +423,9 @@ void Simulator::Impl::run() {
             if (c.open())
                 flushWrites(c, now);
             // A transfer in progress keeps its bytes: the quiet flush is for frames only.
-            if (c.open() && !c.receiver)
+            if (c.open() && c.receiver)
+                idleReceiver(c, now);
+            else if (c.open())
                 handleEvents(c, c.parser.idle(now), now);
         };
         service(client, clientIdx);

@@ -287,6 +287,8 @@ std::string_view eventKindName(EventKind kind) {
         return "action";
     case EventKind::Job:
         return "job";
+    case EventKind::Firmware:
+        return "firmware";
     case EventKind::Error:
         return "error";
     }
@@ -336,7 +338,7 @@ bool isKnownTextKey(std::string_view name) {
         "rfid_rssi_level", "rfid_version", "update_method", "printer_version", "manu_id", "max_speed",
         "min_speed", "stickers_times",
         // Sent by the product outside the main key table.
-        "save_param_zone", "unlock_para", "reset_bt", "scan_trigger", "R-SELFPRINT", "R-REST_WIFI",
+        "save_param_zone", "unlock_para", "reset_bt", "scan_trigger", "ota", "R-SELFPRINT", "R-REST_WIFI",
         "R-REST_BT",
         // Puts the text of a UTF-8 test print into UTF-8.
         "viet_mode"};

@@ -41,6 +41,7 @@ enum class EventKind {
     LanguageQuery, ///< 1B 1B 08
     Action,        ///< a fixed action command; key names it (see actionName below)
     Job,           ///< a command-language job; key is "TSPL", "CPCL", "ZPL", "EPL" or "TEXT"
+    Firmware,      ///< a part of a firmware transfer; key names it ("section", "ota_packet", ...)
     Error,         ///< bytes that are no valid frame; note is "unparsed" or "bad frame: why"
 };
 
@@ -102,6 +103,17 @@ public:
     virtual void ended(PrinterState& state, std::vector<Event>& events) {
         (void)state;
         (void)events;
+    }
+    /// Milliseconds until idle() wants to run (a printer that answers once the line has been quiet
+    /// a while); -1 when it waits for bytes only.
+    virtual int msUntilIdle(std::uint64_t nowMs) const {
+        (void)nowMs;
+        return -1;
+    }
+    /// Runs when msUntilIdle() came to 0 with no byte arriving; arguments as for take().
+    virtual void idle(std::uint64_t nowMs, PrinterState& state, std::vector<std::uint8_t>& reply,
+                      std::vector<Event>& events, bool& finished) {
+        (void)nowMs, (void)state, (void)reply, (void)events, (void)finished;
     }
 };
 
