@@ -9,6 +9,7 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterMainWindowCommands(registry);
     RegisterExchangeCommands(registry);
     RegisterParamBlockCommands(registry);
+    RegisterSettingsCommands(registry);
 }
 
 } // namespace vorn::cli

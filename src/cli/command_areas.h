@@ -14,5 +14,7 @@ void RegisterMainWindowCommands(CommandRegistry& registry);
 void RegisterExchangeCommands(CommandRegistry& registry);
 /// params read, params write: the 256-byte parameter block.
 void RegisterParamBlockCommands(CommandRegistry& registry);
+/// settings, settings set/save/load: the parameter window of the printer.
+void RegisterSettingsCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

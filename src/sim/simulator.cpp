@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/log_sink.h"
+#include "sim/key_faults.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -116,7 +117,8 @@ struct Simulator::Impl {
     /// Logs events that need no answer of their own (a stream receiver's).
     void logEvents(std::vector<Event> events);
     /// Queues a reply under the faults in force.
-    void queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f, std::uint64_t now);
+    void queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f, std::uint64_t now,
+                    int extraDelayMs = 0);
     void flushWrites(Connection& c, std::uint64_t now);
     void disconnect(Connection& c);
 };
@@ -149,13 +151,13 @@ void Simulator::Impl::logEvents(std::vector<Event> events) {
 }
 
 void Simulator::Impl::queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f,
-                                 std::uint64_t now) {
+                                 std::uint64_t now, int extraDelayMs) {
     if (reply.empty() || f.neverReply)
         return;
     if (f.garbageReply)
         for (auto& b : reply)
             b ^= 0xA5;
-    std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs);
+    std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs + extraDelayMs);
     if (f.splitAfter >= 0 && static_cast<std::size_t>(f.splitAfter) < reply.size()) {
         auto cut = reply.begin() + f.splitAfter;
         c.pending.push_back({due, {reply.begin(), cut}});
@@ -174,8 +176,9 @@ void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std
             f = faults;
             reply = respond(e, state, defaults, faults, &c.receiver);
         }
+        const int keyDelayMs = applyKeyFaults(e, reply, f);
         logEvents({std::move(e)});
-        queueReply(c, std::move(reply), f, now);
+        queueReply(c, std::move(reply), f, now, keyDelayMs);
     }
 }
 
