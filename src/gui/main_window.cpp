@@ -5,11 +5,13 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/editions.h"
 #include "gui/language_font.h"
+#include "gui/param_window_dialog.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
 #include "gui/qt_text.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
+#include "tools/param_window_route.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -318,6 +320,8 @@ void T_frmMain_Label::buildControls() {
             connect(b, &QPushButton::clicked, this, [this, b] { MouseClick(b); });
     }
     connect(functionButtons_.at("Button4"), &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(functionButtons_.at("btnParameterSetting"), &QPushButton::clicked, this,
+            [this] { btnParameterSettingClick(); });
     connect(btnSetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnSetToolLangOrOtherClick(); });
     connect(btnGetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnGetToolLangOrOtherClick(); });
     connect(btnGetProtocolType_, &QPushButton::clicked, this, [this] { btnGetProtocolTypeClick(); });
@@ -622,6 +626,14 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
 
 void T_frmMain_Label::Button4Click() {
     ShowPrinterStatusWindow(app_, this);
+}
+
+void T_frmMain_Label::btnParameterSettingClick() {
+    const ParamWindowRoute route = RouteParameterWindow(selection_);
+    if (!route.protocolText.empty())
+        showProtocolText(route.protocolText);
+    if (route.outcome == ActionOutcome::Done)
+        ShowParameterWindow(selection_, route.choice.windowClass, this);
 }
 
 // --- list editing ----------------------------------------------------------------------------------

@@ -96,6 +96,7 @@ private:
     void lvPrinterListClick();
     void MouseClick(QPushButton* button);
     void Button4Click();
+    void btnParameterSettingClick();
     void btnAddPrinterClick();
     void btnModifyPrinterClick();
     void btnDeletePrinterClick();

@@ -21,6 +21,8 @@ ParamWindowEnv MakeParamWindowEnv(PrinterSelection& selection) {
     env.protocol = app.Link().CurrentProtocol();
     env.askProtocol = [&selection]() -> std::optional<int> {
         PrinterLink& link = selection.App().Link();
+        // The question goes through the TSPL object, as every tool asks it.
+        link.SetCurrentProtocol(ProtocolTspl);
         PortGuard port(link);
         if (!port.opened()) {
             link.ReportOpenFailure(port.result());

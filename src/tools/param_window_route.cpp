@@ -21,6 +21,7 @@ ParamWindowRoute RouteParameterWindow(PrinterSelection& selection) {
     route.outcome = prepared.outcome;
     route.lastResult = prepared.lastResult;
     route.protocol = prepared.protocol;
+    route.protocolText = prepared.protocolText;
     if (prepared.outcome != ActionOutcome::Done)
         return route;
 

@@ -17,6 +17,8 @@ struct ParamWindowRoute {
     /// CurrentProtocol as the printer answered; it stays in force while the window is open.
     int protocol = 1;
     int lastResult = 0;
+    /// The main window's `txtProtocolType` text after the language question ("" when not asked).
+    std::string protocolText;
     ParamWindowChoice choice;
 };
 
