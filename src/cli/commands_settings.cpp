@@ -178,11 +178,8 @@ CommandResult Load(CliSession& session, std::size_t mark, const SettingsArgument
     OpenedWindow opened = OpenWindow(session, mark);
     if (opened.failure)
         return CommandResult::Failed(*opened.failure);
-    const SettingsFileContents contents = ParseSettingsFile(*opened.window, file.bytes);
-    if (!contents.ok())
-        return CommandResult::Failed(UsageFailure(args.file + ": " + contents.error + "; nothing was written"));
-    if (auto failure = Apply(*opened.window, contents.values))
-        return CommandResult::Failed(*failure);
+    if (auto error = LoadSettingsFile(*opened.window, file.bytes))
+        return CommandResult::Failed(UsageFailure(args.file + ": " + *error + "; nothing was written"));
     return Set(session, *opened.window, args.showSecrets);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/printer_selection.h"
 #include "paramset/block_windows.h"
+#include "paramset/key_windows.h"
 
 #include <algorithm>
 
@@ -97,13 +98,15 @@ std::vector<std::string> ParamWindowClasses() {
     std::vector<std::string> out;
     for (const auto& def : BlockWindowDefs())
         out.emplace_back(def.windowClass);
+    for (const auto& name : KeyWindowClasses())
+        out.emplace_back(name);
     return out;
 }
 
 std::unique_ptr<ParamWindow> CreateParamWindow(std::string_view windowClass, ParamWindowEnv env) {
     if (const BlockWindowDef* def = FindBlockWindow(windowClass))
         return std::make_unique<BlockParamWindow>(*def, std::move(env));
-    return nullptr;
+    return CreateKeyWindow(windowClass, std::move(env));
 }
 
 } // namespace vorn

@@ -67,8 +67,14 @@ enum class AfterRead {
 };
 
 struct ReadResult {
+    ReadResult() = default;
+    ReadResult(bool succeeded, AfterRead next, std::string statusText = {})
+        : ok(succeeded), after(next), status(std::move(statusText)) {}
+
     bool ok = false;
     AfterRead after = AfterRead::Close;
+    /// Text for the window's status line after the read ("" for none); it goes after 5 seconds.
+    std::string status;
 };
 
 enum class WriteStatus {
@@ -119,6 +125,9 @@ public:
 
     /// Set: writes the shown values to the printer, with the window's messages.
     virtual WriteResult Write() = 0;
+
+    /// True when the window has Load and Save buttons for its settings files.
+    virtual bool HasSettingsFiles() const { return false; }
 
 protected:
     explicit ParamWindow(ParamWindowEnv env) : env_(std::move(env)) {}

@@ -1,5 +1,7 @@
 #include "paramset/settings_file.h"
 
+#include "paramset/named_key_windows.h"
+
 #include <nlohmann/json.hpp>
 
 namespace vorn {
@@ -48,11 +50,38 @@ SettingsFileContents ParseJsonSettings(std::string_view windowClass, std::string
 }
 
 std::string SaveSettingsFile(const ParamWindow& window, bool withSecrets) {
+    if (const auto* named = dynamic_cast<const NamedKeyWindow*>(&window); named && named->Kind() == NamedWindowKind::Lirn)
+        return named->SaveSettings(withSecrets);
     return SaveJsonSettings(window.Model(), withSecrets);
 }
 
-SettingsFileContents ParseSettingsFile(const ParamWindow& window, std::string_view text) {
-    return ParseJsonSettings(window.WindowClass(), text);
+std::optional<std::string> LoadSettingsFile(ParamWindow& window, std::string_view text) {
+    if (auto* named = dynamic_cast<NamedKeyWindow*>(&window); named && named->Kind() == NamedWindowKind::Lirn)
+        return named->LoadSettings(text);
+    const SettingsFileContents contents = ParseJsonSettings(window.WindowClass(), text);
+    if (!contents.ok())
+        return contents.error;
+    for (const auto& [control, value] : contents.values) {
+        if (auto refusal = window.EditRefusal(control, value))
+            return *refusal;
+        window.Edit(control, value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SettingsFileNameProblem(const TextSource& texts, std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.size() > 32) {
+        std::string text = texts.textOf("_Err_FileNameLength");
+        const auto at = text.find("{0}");
+        if (at != std::string::npos)
+            text.replace(at, 3, "33");
+        return text;
+    }
+    if (name.find(' ') != std::string_view::npos)
+        return texts.textOf("msgASCIIFileName");
+    return std::nullopt;
 }
 
 } // namespace vorn

@@ -5,6 +5,8 @@
 
 #include "paramset/param_window.h"
 
+#include <optional>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,10 +29,15 @@ struct SettingsFileContents {
 /// one, else our JSON file. The shown and enabled values only; a secret only with `withSecrets`.
 std::string SaveSettingsFile(const ParamWindow& window, bool withSecrets);
 
-/// Reads a settings file for `window`. A file made for another window class, a file that is not a
-/// settings file, or (for the window's own format) a line that cannot be loaded gives an error and no
-/// values at all.
-SettingsFileContents ParseSettingsFile(const ParamWindow& window, std::string_view text);
+/// Loads a settings file into `window`'s controls (nothing is sent): our JSON file value by value
+/// under the window's input rules, or the window's own format. The error of a file made for another
+/// window class, of a file that is not a settings file, or of the first value or line that cannot be
+/// loaded; the window's own format then changes nothing.
+std::optional<std::string> LoadSettingsFile(ParamWindow& window, std::string_view text);
+
+/// What is wrong with the name of a settings file chosen in the window's dialog (the name without its
+/// folder longer than 32 bytes, or holding a space), as the text of the message; nullopt when fine.
+std::optional<std::string> SettingsFileNameProblem(const TextSource& texts, std::string_view path);
 
 /// Our JSON file of a model.
 std::string SaveJsonSettings(const SettingsModel& model, bool withSecrets);

@@ -266,6 +266,14 @@ Profile defaultProfile() {
         {"stickers_times", "0"},
         {"max_speed", "6"},
         {"min_speed", "2"},
+        // The named keys of the parameter windows.
+        {"bt_mac", "00:1B:82:40:50:60"},
+        {"bt_name", "VL-Printer-5060"},
+        {"bt_pwd", "0000"},
+        {"print_width", "832"},
+        {"print_height", "2400"},
+        {"demo_star_x", "0"},
+        {"demo_star_y", "0"},
     };
     for (const auto& k : keyDefaults())
         s.keys[k.number] = k.value;
