@@ -4,9 +4,13 @@
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
 #include "gui/qt_text.h"
+#include "paramset/settings_file.h"
+#include "platform/paths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,6 +35,10 @@ constexpr int kRowHeight = 24;
 constexpr int kButtonHeight = 28;
 /// A failed read closes the window after this long, so the message is seen first.
 constexpr int kCloseAfterFailedReadMs = 100;
+/// The status text after a read stays this long.
+constexpr int kStatusShownMs = 5000;
+/// Settings files are a few hundred bytes; anything much larger is no settings file.
+constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
 
 /// The key filter of a field, as the core defines it.
 class FilterValidator final : public QValidator {
@@ -211,6 +219,21 @@ void T_frmParaSet::Build() {
     btnSet_->setObjectName("btnSet");
     btnClose_ = new QPushButton(QString::fromUtf8("关闭"), this);
     btnClose_->setObjectName("btnClose");
+    if (core_->HasSettingsFiles()) {
+        btnLoad_ = new QPushButton(QString::fromUtf8("加载"), this);
+        btnLoad_->setObjectName("btnLoad");
+        btnSave_ = new QPushButton(QString::fromUtf8("保存"), this);
+        btnSave_->setObjectName("btnSave");
+        Runner().AddControl(btnLoad_);
+        Runner().AddControl(btnSave_);
+        connect(btnLoad_, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+        connect(btnSave_, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    }
+    ChooseSettingsFile = [this](bool save) {
+        const QString filter = QStringLiteral("*.ini");
+        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
+                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    };
     status_ = new QLabel(this);
     status_->setObjectName("StatusBar1");
     Runner().SetStatusLabel(status_);
@@ -224,11 +247,16 @@ void T_frmParaSet::InitLanguage() {
     setWindowTitle(Q(texts.TextOf(core_->CaptionKey())));
     btnSet_->setText(Q(texts.TextOf("_Set")));
     btnClose_->setText(Q(texts.TextOf("_Close")));
+    if (btnLoad_) {
+        btnLoad_->setText(Q(texts.TextOf("Lang00010026")));
+        btnSave_->setText(Q(texts.TextOf("Lang00010027")));
+    }
     ApplyLanguageFont(this, texts.Font());
 }
 
 void T_frmParaSet::LayOut() {
     const SettingsModel& model = core_->Model();
+    managers_.clear();
     // Widths first: every caption and input at its full size.
     struct Extent {
         int width = 0;
@@ -344,13 +372,23 @@ void T_frmParaSet::LayOut() {
     }
 
     // Buttons at the bottom right, the status line below them.
-    const int setWidth = std::max(90, btnSet_->sizeHint().width());
-    const int closeWidth = std::max(90, btnClose_->sizeHint().width());
-    const int buttonsWidth = setWidth + kColumnGap + closeWidth;
-    const int width = std::max(contentWidth, buttonsWidth + 2 * kMargin);
+    std::vector<QPushButton*> buttons{btnSet_};
+    if (btnLoad_) {
+        buttons.push_back(btnLoad_);
+        buttons.push_back(btnSave_);
+    }
+    buttons.push_back(btnClose_);
+    int buttonsWidth = 0;
+    for (QPushButton* button : buttons)
+        buttonsWidth += std::max(90, button->sizeHint().width()) + kColumnGap;
+    const int width = std::max(contentWidth, buttonsWidth - kColumnGap + 2 * kMargin);
     const int buttonTop = contentHeight + kMargin;
-    btnClose_->setGeometry(width - kMargin - closeWidth, buttonTop, closeWidth, kButtonHeight);
-    btnSet_->setGeometry(width - kMargin - closeWidth - kColumnGap - setWidth, buttonTop, setWidth, kButtonHeight);
+    int x = width - kMargin - (buttonsWidth - kColumnGap);
+    for (QPushButton* button : buttons) {
+        const int w = std::max(90, button->sizeHint().width());
+        button->setGeometry(x, buttonTop, w, kButtonHeight);
+        x += w + kColumnGap;
+    }
     const int statusTop = buttonTop + kButtonHeight + 4;
     status_->setGeometry(kMargin, statusTop, width - 2 * kMargin, 20);
     setFixedSize(width, statusTop + 20 + 4);
@@ -358,10 +396,20 @@ void T_frmParaSet::LayOut() {
 
 void T_frmParaSet::Refresh() {
     refreshing_ = true;
+    bool listsChanged = false;
     for (Row& r : rows_) {
         const Setting& s = *r.setting;
         if (auto* box = qobject_cast<QComboBox*>(r.input)) {
             const QSignalBlocker block(box);
+            bool same = box->count() == static_cast<int>(s.choices.size());
+            for (int i = 0; same && i < box->count(); ++i)
+                same = S(box->itemText(i)) == s.choices[static_cast<std::size_t>(i)];
+            if (!same) {
+                box->clear();
+                for (const auto& item : s.choices)
+                    box->addItem(Q(item));
+                listsChanged = true;
+            }
             box->setCurrentIndex(s.Index());
         } else if (auto* check = qobject_cast<QCheckBox*>(r.input)) {
             const QSignalBlocker block(check);
@@ -399,6 +447,9 @@ void T_frmParaSet::Refresh() {
     if (!Runner().Busy())
         btnSet_->setEnabled(core_->SetEnabled() && readDone_ && lastRead_.ok);
     refreshing_ = false;
+    // A list that took other items (a command set chosen, the printer's speeds) may need more room.
+    if (listsChanged && shownOnce_)
+        LayOut();
 }
 
 void T_frmParaSet::Edited(const std::string& control, const std::string& text) {
@@ -437,6 +488,10 @@ void T_frmParaSet::StartRead() {
             readDone_ = true;
             lastRead_ = read;
             Refresh();
+            if (!read.status.empty()) {
+                status_->setText(Q(read.status));
+                QTimer::singleShot(kStatusShownMs, status_, [status = status_] { status->clear(); });
+            }
             if (!read.ok && read.after == AfterRead::Close)
                 QTimer::singleShot(kCloseAfterFailedReadMs, this, &QDialog::reject);
         });
@@ -454,6 +509,48 @@ void T_frmParaSet::btnSetClick() {
                                   if (written.close)
                                       accept();
                               });
+}
+
+void T_frmParaSet::ShowError(const std::string& text) {
+    app_.prompter().error(app_.Texts().TextOf("_MSG_Title_Error"), text);
+}
+
+void T_frmParaSet::btnSaveClick() {
+    QString path = ChooseSettingsFile ? ChooseSettingsFile(true) : QString();
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += ".ini";
+    if (const auto problem = SettingsFileNameProblem(app_.Texts(), S(path))) {
+        ShowError(*problem);
+        return;
+    }
+    // The file holds the Bluetooth password as typed: only its owner may read it.
+    if (!paths::replaceFileAtomically(S(path), SaveSettingsFile(*core_, true), 0600u)) {
+        ShowError(app_.Texts().TextOf("_Err_WriteData") + " " + S(path));
+        return;
+    }
+    app_.prompter().information(app_.Texts().TextOf("_MSG_Title_Message"), app_.Texts().TextOf("_ParaSave_OK"));
+}
+
+void T_frmParaSet::btnLoadClick() {
+    const QString path = ChooseSettingsFile ? ChooseSettingsFile(false) : QString();
+    if (path.isEmpty())
+        return;
+    if (const auto problem = SettingsFileNameProblem(app_.Texts(), S(path))) {
+        ShowError(*problem);
+        return;
+    }
+    const auto file = paths::readFile(S(path), kMaxSettingsFileBytes);
+    if (file.status != paths::ReadStatus::Ok) {
+        ShowError(app_.Texts().TextOf("_Err_FileNotExist") + " " + S(path));
+        return;
+    }
+    if (const auto error = LoadSettingsFile(*core_, file.bytes)) {
+        ShowError(S(path) + ": " + *error);
+        return;
+    }
+    Refresh();
 }
 
 void ShowParameterWindow(PrinterSelection& selection, const std::string& windowClass, QWidget* parent) {

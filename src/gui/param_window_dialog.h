@@ -11,6 +11,8 @@
 #include "paramset/row_layout.h"
 
 #include <QPointer>
+#include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +46,10 @@ public:
     /// The outcome of that read.
     const ReadResult& LastRead() const { return lastRead_; }
 
+    /// Chooses the settings file for Load (`save` false) or Save; "" when the user cancels. The
+    /// window asks a file dialog; tests put their own chooser here.
+    std::function<QString(bool save)> ChooseSettingsFile;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -71,6 +77,9 @@ private:
     void Edited(const std::string& control, const std::string& text);
     void StartRead();
     void btnSetClick();
+    void btnLoadClick();
+    void btnSaveClick();
+    void ShowError(const std::string& text);
 
     AppState& app_;
     std::unique_ptr<ParamWindow> core_;
@@ -82,6 +91,8 @@ private:
     std::map<std::string, QWidget*> pageWidgets_;
     QPushButton* btnSet_ = nullptr;
     QPushButton* btnClose_ = nullptr;
+    QPushButton* btnLoad_ = nullptr;
+    QPushButton* btnSave_ = nullptr;
     QLabel* status_ = nullptr;
     bool shownOnce_ = false;
     bool readDone_ = false;

@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace vorn {
 namespace {
@@ -54,6 +57,30 @@ const std::vector<Route>& BlockRoutes() {
         {"T_frmParaSet_Tulk_Seagull", "Tulk-200", "B", {1, 2, 3}},
     };
     return routes;
+}
+
+/// The key-by-key windows and a model of the shipped catalogue that gets each (Jask: none).
+const std::vector<Route>& KeyRoutes() {
+    static const std::vector<Route> routes = {
+        {"T_frmParaSet_Lirn", "Lirn-412", "A", {1, 2, 3}},
+        {"T_frmParaSet_Kemp", "Kemp-310BT", "A", {1, 2, 3}},
+        {"T_frmParaSet_Pesk", "Pesk-M4BT", "A", {1, 2, 3}},
+        {"T_frmParaSet_Tulkar", "Tulkar-T2", "A", {1, 2, 3}},
+    };
+    return routes;
+}
+
+/// A TCP port on 127.0.0.1 where nothing listens.
+int RefusingPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
 }
 
 class ParamWindows : public MainWindowFixture {
@@ -130,12 +157,54 @@ TEST_F(ParamWindows, EachBlockWindowOpensFromTheMainWindowAndShowsThePrintersVal
     }
 }
 
+TEST_F(ParamWindows, EachKeyWindowOpensFromTheMainWindowAndShowsThePrintersValues) {
+    for (const Route& route : KeyRoutes()) {
+        SCOPED_TRACE(route.window);
+        window.reset();
+        app.reset();
+        Open({std::string(route.model) + "|NET|" + SimPort() + "||0"});
+        prompter.clear();
+        bool opened = false;
+        ClickIntoModal(Button("btnParameterSetting"), [&](QWidget* modal) {
+            auto* dialog = qobject_cast<T_frmParaSet*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            opened = true;
+            EXPECT_EQ(dialog->objectName().toStdString(), route.window);
+            ASSERT_TRUE(WaitForRead(dialog));
+            EXPECT_TRUE(dialog->LastRead().ok);
+            auto* density = dialog->findChild<QComboBox*>("cmbDensity");
+            ASSERT_NE(density, nullptr);
+            EXPECT_EQ(density->currentText().toStdString(), dialog->Core().Model().Find("cmbDensity")->value);
+            test::SaveScreenshot(dialog, route.window);
+            QTest::mouseClick(Find<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty() && sim.eventsOf(sim::EventKind::Setkey).empty())
+            << "Close writes nothing";
+    }
+    // No route opens the Jask window; it is shown here directly.
+    window.reset();
+    app.reset();
+    Open({"Dulo-330|NET|" + SimPort() + "||0"});
+    T_frmParaSet jask(*app, CreateParamWindow("T_frmParaSet_Jask", MakeParamWindowEnv(window->Selection())),
+                      window.get());
+    jask.show();
+    ASSERT_TRUE(WaitForRead(&jask));
+    EXPECT_TRUE(jask.LastRead().ok);
+    test::SaveScreenshot(&jask, "T_frmParaSet_Jask");
+    jask.reject();
+}
+
 TEST_F(ParamWindows, CaptionsFitInEveryLanguage) {
+    std::vector<Route> routes = BlockRoutes();
+    routes.insert(routes.end(), KeyRoutes().begin(), KeyRoutes().end());
+    routes.push_back({"T_frmParaSet_Jask", "Test-1", "A", {1, 2, 3}});
     for (const char* language : {"-CN", "-EN", "-TW"}) {
         window.reset();
         app.reset();
-        Open({"Dulo-330|NET|" + SimPort() + "||0"}, {language});
-        for (const Route& route : BlockRoutes()) {
+        // A printer that refuses the connection: the layout is checked, the reads end at once.
+        Open({"Dulo-330|NET|127.0.0.1:" + std::to_string(RefusingPort()) + "||0"}, {language});
+        for (const Route& route : routes) {
             SCOPED_TRACE(std::string(language) + " " + route.window);
             PrinterSelection& selection = window->Selection();
             ParamWindowEnv env = MakeParamWindowEnv(selection);
@@ -150,6 +219,74 @@ TEST_F(ParamWindows, CaptionsFitInEveryLanguage) {
             dialog.reject();
         }
     }
+}
+
+TEST_F(ParamWindows, TheFullWindowStaysResponsiveWhileItReads) {
+    sim.setValue("dpi", "203");
+    Open({"Lirn-412|NET|" + SimPort() + "||0"});
+    ClickIntoModal(Button("btnParameterSetting"), [&](QWidget* modal) {
+        auto* dialog = qobject_cast<T_frmParaSet*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* status = Find<QLabel>(dialog, "StatusBar1");
+        // The progress text shows while the window reads, and the window paints meanwhile.
+        EXPECT_TRUE(QTest::qWaitFor([status] { return status->text().startsWith("Reading "); }, 5000))
+            << status->text().toStdString();
+        EXPECT_FALSE(dialog->ReadDone());
+        EXPECT_FALSE(Find<QPushButton>(dialog, "btnSet")->isEnabled());
+        EXPECT_FALSE(Find<QPushButton>(dialog, "btnLoad")->isEnabled());
+        dialog->grab();
+        ASSERT_TRUE(WaitForRead(dialog));
+        EXPECT_NE(dialog->Runner().LastWorkerThread(), std::this_thread::get_id());
+        EXPECT_EQ(status->text().toStdString(), app->Texts().TextOf("Lang_All_00210099_53"));
+        EXPECT_TRUE(Find<QPushButton>(dialog, "btnSet")->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(dialog, "btnLoad")->isEnabled());
+        dialog->reject();
+    });
+}
+
+TEST_F(ParamWindows, ASilentPrinterEndsEveryReadOfTheFullWindow) {
+    sim::Faults faults;
+    faults.neverReply = true;
+    sim.setFaults(faults);
+    Open({"Lirn-412|NET|" + SimPort() + "||0"});
+    ClickIntoModal(Button("btnParameterSetting"), [&](QWidget* modal) {
+        auto* dialog = qobject_cast<T_frmParaSet*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        // About 40 questions, each ending within its reply window.
+        ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->ReadDone(); }, 40000));
+        EXPECT_TRUE(dialog->isVisible()) << "the window stays open with what it could not read";
+        dialog->reject();
+    });
+}
+
+TEST_F(ParamWindows, TheFullWindowSavesAndLoadsItsSettingsFile) {
+    Open({"Lirn-412|NET|" + SimPort() + "||0"});
+    const std::string file = folder.UserDir() + "site";
+    ClickIntoModal(Button("btnParameterSetting"), [&](QWidget* modal) {
+        auto* dialog = qobject_cast<T_frmParaSet*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WaitForRead(dialog));
+        dialog->ChooseSettingsFile = [&](bool) { return QString::fromStdString(file); };
+        test::Choose(Find<QComboBox>(dialog, "cmbDensity"), "12");
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSave"), Qt::LeftButton);
+        test::Choose(Find<QComboBox>(dialog, "cmbDensity"), "3");
+        dialog->ChooseSettingsFile = [&](bool) { return QString::fromStdString(file + ".ini"); };
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnLoad"), Qt::LeftButton);
+        EXPECT_EQ(Find<QComboBox>(dialog, "cmbDensity")->currentText(), "12");
+        dialog->ChooseSettingsFile = [&](bool) { return QString::fromStdString(folder.UserDir() + "two words.ini"); };
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSave"), Qt::LeftButton);
+        dialog->reject();
+    });
+    std::ifstream in(file + ".ini", std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(saved.rfind("[params]\r\ngpbReprintWhenError=", 0), 0u);
+    EXPECT_NE(saved.find("cmbDensity=12\r\n"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(file + ".ini").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto errors = prompter.recordsOf(PromptRecord::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, app->Texts().TextOf("msgASCIIFileName"));
+    EXPECT_EQ(prompter.recordsOf(PromptRecord::Kind::Information).back().text, app->Texts().TextOf("_ParaSave_OK"));
 }
 
 TEST_F(ParamWindows, TheReadRunsOffTheGuiThreadAndSetWritesTheChange) {
