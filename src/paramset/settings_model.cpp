@@ -225,7 +225,9 @@ std::string CorrectedValue(const Setting& setting, std::string_view text) {
 }
 
 std::optional<std::string> SettingRefusal(const Setting& setting, std::string_view text) {
-    const std::string what = "\"" + std::string(text) + "\" for " + setting.name;
+    // A refused password is not repeated in the message: messages end up in terminals and logs.
+    const std::string what =
+        setting.secret ? "the value for " + setting.name : "\"" + std::string(text) + "\" for " + setting.name;
     switch (setting.kind) {
     case SettingKind::List:
     case SettingKind::Radio:

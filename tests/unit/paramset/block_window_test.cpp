@@ -198,8 +198,11 @@ TEST_F(BlockWindow, BluetoothPasswordRuleAppliesOnlyWhileTheFieldsAreEnabled) {
 }
 
 TEST_F(BlockWindow, RowsFollowTheModelLists) {
-    // Dulo: Bluetooth only for QuilWithBT; the command set only with its permission.
+    // Dulo: Bluetooth only for QuilWithBT (the model with a comma on both sides: a list that gives
+    // the model only a trailing comma does not hold it); the command set only with its permission.
     commandSets = {{"0", "TSPL"}, {"1", "ZPL"}};
+    lists["QuilWithBT"] = "Test-1,";
+    EXPECT_FALSE(Block("T_frmParaSet_Dulo")->Model().FindGroup("gpbBluetooth")->visible);
     auto dulo = Block("T_frmParaSet_Dulo");
     dulo->Fill(MakeBlock({{61, {1}}}));
     EXPECT_FALSE(dulo->Model().FindGroup("gpbBluetooth")->visible);

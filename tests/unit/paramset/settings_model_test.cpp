@@ -87,6 +87,8 @@ TEST(Refusals, WhatVornctlWillNotSet) {
     password.maxLength = 4;
     EXPECT_TRUE(SettingRefusal(password, "12345"));
     EXPECT_TRUE(SettingRefusal(password, "12a4"));
+    password.secret = true;
+    EXPECT_EQ(SettingRefusal(password, "12a4")->find("12a4"), std::string::npos) << "a password is not repeated";
     EXPECT_FALSE(SettingRefusal(password, "0000"));
     EXPECT_EQ(AddressParts("1.2"), (std::vector<std::string>{"1", "2", "", ""}));
 }
