@@ -47,8 +47,10 @@ OpenedWindow OpenWindow(CliSession& session, std::size_t mark) {
     }
     opened.window = CreateParamWindow(route.choice.windowClass, MakeParamWindowEnv(session.Selection()));
     if (!opened.window) {
-        opened.failure = Failure{ExitCode::Failed, "_Err_ParaSet",
-                                 route.choice.windowClass + " is not part of this program", std::nullopt, false};
+        Failure failure;
+        failure.key = "_Err_ParaSet";
+        failure.text = route.choice.windowClass + " is not part of this program";
+        opened.failure = failure;
         return opened;
     }
     const ReadResult read = opened.window->Read();
