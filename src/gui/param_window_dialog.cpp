@@ -445,7 +445,8 @@ void T_frmParaSet::Refresh() {
             r.note->setText(Q(s.note));
     }
     if (!Runner().Busy())
-        btnSet_->setEnabled(core_->SetEnabled() && readDone_ && lastRead_.ok);
+        btnSet_->setEnabled(core_->SetEnabled() && readDone_ &&
+                            (lastRead_.ok || lastRead_.after == AfterRead::StayOpen));
     refreshing_ = false;
     // A list that took other items (a command set chosen, the printer's speeds) may need more room.
     if (listsChanged && shownOnce_)
