@@ -14,6 +14,7 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterNetworkCommands(registry);
     RegisterScanTestCommands(registry);
     RegisterFirmwareCommands(registry);
+    RegisterSettingsCommands(registry);
 }
 
 } // namespace vorn::cli

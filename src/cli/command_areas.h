@@ -24,5 +24,7 @@ void RegisterNetworkCommands(CommandRegistry& registry);
 void RegisterScanTestCommands(CommandRegistry& registry);
 /// firmware method, check, update: the firmware button and its update windows.
 void RegisterFirmwareCommands(CommandRegistry& registry);
+/// settings, settings set/save/load: the parameter window of the printer.
+void RegisterSettingsCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

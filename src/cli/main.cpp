@@ -102,7 +102,14 @@ std::vector<ParsedCommand> AddCommands(CLI::App& app, const vorn::cli::CommandRe
         CLI::App* parent = &app;
         if (command.words.size() > 1)
             parent = groups.at(command.words.front());
-        CLI::App* sub = parent->add_subcommand(command.words.back(), command.help);
+        CLI::App* sub = nullptr;
+        if (command.words.size() == 1 && groups.contains(command.words.front())) {
+            // A command named like its group runs when the group is given without a subcommand.
+            sub = groups.at(command.words.front());
+            sub->require_subcommand(0, 1);
+        } else {
+            sub = parent->add_subcommand(command.words.back(), command.help);
+        }
         for (const auto& option : command.options)
             AddOption(*sub, option);
         all.push_back({sub, &command});

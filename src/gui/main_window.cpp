@@ -8,6 +8,7 @@
 #include "gui/firmware_launch.h"
 #include "gui/language_font.h"
 #include "gui/net_settings_window.h"
+#include "gui/param_window_dialog.h"
 #include "gui/print_text_windows.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
@@ -17,6 +18,7 @@
 #include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
+#include "tools/param_window_route.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -356,6 +358,8 @@ void T_frmMain_Label::buildControls() {
     connect(functionButtons_.at("btnAdvancedSettings"), &QPushButton::clicked, this,
             [this] { btnAdvancedSettingsClick(); });
     connect(functionButtons_.at("btnRfidSet"), &QPushButton::clicked, this, [this] { btnRfidSetClick(); });
+    connect(functionButtons_.at("btnParameterSetting"), &QPushButton::clicked, this,
+            [this] { btnParameterSettingClick(); });
     connect(btnSetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnSetToolLangOrOtherClick(); });
     connect(btnGetToolLangOrOther_, &QPushButton::clicked, this, [this] { btnGetToolLangOrOtherClick(); });
     connect(btnGetProtocolType_, &QPushButton::clicked, this, [this] { btnGetProtocolTypeClick(); });
@@ -718,6 +722,20 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
 
 void T_frmMain_Label::Button4Click() {
     ShowPrinterStatusWindow(app_, this);
+}
+
+void T_frmMain_Label::btnParameterSettingClick() {
+    // The choice asks the printer (language, identity, firmware version): on the worker, like the
+    // other tool buttons; the window opens on the GUI thread afterwards.
+    runner_->Run<ParamWindowRoute>(
+        busyText(), [this] { return RouteParameterWindow(selection_); },
+        [this](ParamWindowRoute route) {
+            if (!route.protocolText.empty())
+                showProtocolText(route.protocolText);
+            followResolvedModel();
+            if (route.outcome == ActionOutcome::Done)
+                ShowParameterWindow(selection_, route.choice.windowClass, this);
+        });
 }
 
 void T_frmMain_Label::closeEvent(QCloseEvent* event) {

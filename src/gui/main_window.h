@@ -110,6 +110,7 @@ private:
     void btnScanTestClick();
     void btnAdvancedSettingsClick();
     void btnRfidSetClick();
+    void btnParameterSettingClick();
     void btnAddPrinterClick();
     void btnModifyPrinterClick();
     void btnDeletePrinterClick();

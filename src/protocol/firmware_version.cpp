@@ -1,20 +1,22 @@
 #include "protocol/firmware_version.h"
 
+#include "platform/log_sink.h"
 #include "protocol/fixed_commands.h"
 #include "protocol/link_io.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <span>
-#include <vector>
 
 namespace vorn {
 namespace {
 
 constexpr int kVersionReplyWaitMs = 100;
+/// Room for a reply longer than a version, so one is told apart from a version.
+constexpr std::uint32_t kVersionReadCapacity = 16;
 
-/// The dotted parts as numbers; a part that is not a number counts as 0.
+} // namespace
+
 std::vector<int> SplitVersion(std::string_view text) {
     std::vector<int> parts;
     std::size_t start = 0;
@@ -31,21 +33,17 @@ std::vector<int> SplitVersion(std::string_view text) {
     }
 }
 
-bool VersionAnswer(int readResult, const std::array<std::uint8_t, 3>& bytes,
-                   const std::vector<int>& threshold) {
-    if (readResult <= 0) {
-        return false;
-    }
-    const std::size_t n = std::min<std::size_t>(threshold.size(), bytes.size());
+bool VersionOlderThan(std::span<const std::uint8_t> reply, const std::vector<int>& threshold) {
+    const std::size_t n = std::max(reply.size(), threshold.size());
     for (std::size_t i = 0; i < n; ++i) {
-        if (threshold[i] > bytes[i]) {
-            return true;
+        const int have = i < reply.size() ? reply[i] : 0;
+        const int wanted = i < threshold.size() ? threshold[i] : 0;
+        if (have != wanted) {
+            return have < wanted;
         }
     }
-    return threshold.size() >= 3;
+    return false;
 }
-
-} // namespace
 
 bool QueryFirmwareVersion(ProtocolContext& ctx, std::string_view threshold) {
     const std::vector<int> parts = SplitVersion(threshold);
@@ -57,14 +55,25 @@ bool QueryFirmwareVersion(ProtocolContext& ctx, std::string_view threshold) {
     }
     const std::span<const std::uint8_t> query(reinterpret_cast<const std::uint8_t*>(kVersionQuery.data()),
                                               kVersionQuery.size());
-    link.WritePortWith(SdkKind::Tspl, query);
-    link.clock().sleepMs(kVersionReplyWaitMs);
-    std::array<std::uint8_t, 3> bytes{};
+    const int written = link.WritePortWith(SdkKind::Tspl, query);
+    std::array<std::uint8_t, kVersionReadCapacity> bytes{};
     std::uint32_t count = 0;
-    const int readResult = link.ReadPortWith(SdkKind::Tspl, bytes.data(), 1, count);
-    const bool answer = VersionAnswer(readResult, bytes, parts);
+    int readResult = written;
+    if (written == SdkOk) {
+        link.clock().sleepMs(kVersionReplyWaitMs);
+        readResult = link.ReadPortWith(SdkKind::Tspl, bytes.data(), kVersionReadCapacity, count);
+    }
     CloseTsplPort(link);
-    return answer;
+    count = std::min<std::uint32_t>(count, kVersionReadCapacity);
+    if (readResult != SdkOk || count == 0) {
+        return false;
+    }
+    if (count > kVersionReplyMaxBytes) {
+        logMessage(LogLevel::Warning, "protocol",
+                   "version query answered with " + std::to_string(count) + " bytes: not a version");
+        return false;
+    }
+    return VersionOlderThan(std::span<const std::uint8_t>(bytes).first(count), parts);
 }
 
 } // namespace vorn

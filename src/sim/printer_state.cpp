@@ -2,6 +2,8 @@
 
 #include "protocol/checksums.h"
 #include "sim/firmware_sim.h"
+#include "sim/key_faults.h"
+#include "sim/param_block_layouts.h"
 
 #include <charconv>
 #include <fstream>
@@ -137,6 +139,21 @@ void applyFaults(const json& f, Faults& out) {
     out.corruptBlockSum = member(f, "corrupt_block_sum", out.corruptBlockSum);
     if (out.replyDelayMs < 0 || out.splitDelayMs < 0)
         throw std::runtime_error("faults: delays are not negative");
+    if (f.contains("silent_keys")) {
+        if (!f.at("silent_keys").is_array())
+            throw std::runtime_error("faults: silent_keys is an array of key names");
+        for (const auto& k : f.at("silent_keys"))
+            out.silentKeys.insert(normalFaultKey(k.get<std::string>()));
+    }
+    if (f.contains("slow_keys")) {
+        if (!f.at("slow_keys").is_object())
+            throw std::runtime_error("faults: slow_keys is an object of key -> milliseconds");
+        for (const auto& [k, ms] : f.at("slow_keys").items()) {
+            if (!ms.is_number_integer() || ms.get<long long>() < 0 || ms.get<long long>() > 60000)
+                throw std::runtime_error("faults: slow_keys delays are 0..60000 ms");
+            out.slowKeys[normalFaultKey(k)] = ms.get<int>();
+        }
+    }
 }
 
 void applyProfile(const json& j, Profile& p) {
@@ -163,6 +180,8 @@ void applyProfile(const json& j, Profile& p) {
     }
     if (j.contains("status"))
         fillBytes(j.at("status"), s.status, 0, s.status.size(), "status");
+    if (j.contains("block_layout") && !applyBlockLayout(j.at("block_layout").get<std::string>(), s.block))
+        throw std::runtime_error("block_layout: \"A\", \"B\" or \"C\"");
     if (j.contains("block"))
         fillBytes(j.at("block"), s.block, 1, 254, "block");
     if (j.contains("values")) {
@@ -254,6 +273,14 @@ Profile defaultProfile() {
         {"stickers_times", "0"},
         {"max_speed", "6"},
         {"min_speed", "2"},
+        // The named keys of the parameter windows.
+        {"bt_mac", "00:1B:82:40:50:60"},
+        {"bt_name", "VL-Printer-5060"},
+        {"bt_pwd", "0000"},
+        {"print_width", "832"},
+        {"print_height", "2400"},
+        {"demo_star_x", "0"},
+        {"demo_star_y", "0"},
     };
     for (const auto& k : keyDefaults())
         s.keys[k.number] = k.value;

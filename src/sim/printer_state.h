@@ -14,6 +14,7 @@
 //     "values": {"ppl": "tsc", "dpi": "203"},  // named keys (without quotes) and their reply text
 //     "keys": {"0x00CB": [5], "0x0068": "Printer"},  // numbered keys: a byte array, or a text that
 //                                              //   is padded with 00 to the key's built-in size
+//     "block_layout": "A",                     // factory block of layout "A", "B" or "C" (before "block")
 //     "block": {"1": 3, "2": [0, 1]},          // parameter block bytes by offset (1..253); an array
 //                                              //   value fills consecutive bytes from that offset
 //     "text_reply_nul": false,                 // end every getval text reply with one 00 byte
@@ -22,7 +23,8 @@
 //     "faults": {"reply_delay_ms": 0, "never_reply": false, "garbage_reply": false,
 //                "close_after_received": -1, "close_after_sent": -1,
 //                "split_after": -1, "split_delay_ms": 0,
-//                "corrupt_block_marker": false, "corrupt_block_sum": false},
+//                "corrupt_block_marker": false, "corrupt_block_sum": false,
+//                "silent_keys": ["speed", "0x00CB"], "slow_keys": {"dpi": 400}},
 //     "firmware": {"pack_length": 4096, "section_results": [0, 4], ...}  // see sim/firmware_sim.h
 //   }
 // The profile's values are also the factory defaults that do "factory_default" restores.
@@ -34,6 +36,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +77,10 @@ struct Faults {
     int splitDelayMs = 0;            ///< ... and the rest this much later
     bool corruptBlockMarker = false; ///< block replies start with 0x00 (sum still right)
     bool corruptBlockSum = false;    ///< block replies carry sum + 1
+    /// Keys the printer holds but does not answer ("speed", "0x00CB").
+    std::set<std::string> silentKeys;
+    /// Keys answered this many milliseconds late, on top of reply_delay_ms.
+    std::map<std::string, int> slowKeys;
 };
 
 struct Profile {

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/log_sink.h"
 #include "sim/firmware_sim.h"
+#include "sim/key_faults.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -118,8 +119,8 @@ struct Simulator::Impl {
     void idleReceiver(Connection& c, std::uint64_t now);
     /// Logs events that need no answer of their own (a stream receiver's).
     void logEvents(std::vector<Event> events);
-    /// Queues a reply under the faults in force, `afterMs` later (the responder's own delay); with
-    /// `replacesPending` it takes the place of the replies not yet due.
+    /// Queues a reply under the faults in force, `afterMs` later (the responder's own delay, a slow
+    /// key's); with `replacesPending` it takes the place of the replies not yet due.
     void queueReply(Connection& c, std::vector<std::uint8_t> reply, const Faults& f, std::uint64_t now,
                     int afterMs = 0, bool replacesPending = false);
     void flushWrites(Connection& c, std::uint64_t now);
@@ -181,7 +182,7 @@ void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std
             f = faults;
             reply = respond(e, state, defaults, faults, &c.receiver);
         }
-        const int afterMs = e.replyAfterMs;
+        const int afterMs = e.replyAfterMs + applyKeyFaults(e, reply, f);
         const bool replacesPending = e.replacesPendingReply;
         logEvents({std::move(e)});
         queueReply(c, std::move(reply), f, now, afterMs, replacesPending);

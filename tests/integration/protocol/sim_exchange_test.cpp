@@ -179,13 +179,17 @@ TEST_F(SimExchange, AnUnreachablePrinterFailsWithTheOpenText) {
     EXPECT_EQ(prompter.records()[0].text.rfind(std::to_string(result.code) + ":Open port failed", 0), 0u);
 }
 
-TEST_F(SimExchange, VersionQueryAnswersNoForAPrinterThatAnswers) {
-    // Our SDK reports a successful read as 0, so an answering printer gets the second window.
+TEST_F(SimExchange, VersionQueryComparesTheWholeReplyWithTheThreshold) {
+    // Older firmware gets the first window (true), the threshold and newer firmware the second.
     sim.setVersionBytes({1, 3, 0});
     EXPECT_FALSE(QueryFirmwareVersion(ctx, "1.0.0"));
     EXPECT_FALSE(QueryFirmwareVersion(ctx, "1.03.0"));
-    ASSERT_TRUE(sim.waitForEvents(2, 3000));
-    EXPECT_EQ(sim.eventsOf(sim::EventKind::Version).size(), 2u);
+    sim.setVersionBytes({1, 2, 9});
+    EXPECT_TRUE(QueryFirmwareVersion(ctx, "1.03.0"));
+    sim.setVersionBytes({0, 9, 0});
+    EXPECT_TRUE(QueryFirmwareVersion(ctx, "1.0.0"));
+    ASSERT_TRUE(sim.waitForEvents(4, 3000));
+    EXPECT_EQ(sim.eventsOf(sim::EventKind::Version).size(), 4u);
     EXPECT_TRUE(sim.errors().empty());
 }
 

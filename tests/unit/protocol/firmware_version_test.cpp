@@ -13,16 +13,20 @@ struct VersionCase {
     bool expected;
 };
 
-TEST_F(FirmwareVersion, OnlyAPositiveReadCodeLeadsToAComparison) {
+TEST_F(FirmwareVersion, AVersionOlderThanTheThresholdGetsTheFirstWindow) {
     const VersionCase cases[] = {
-        {"read success is no", FakeRead{{0}, SdkOk}, "1.0.0", false},
-        {"read success with a version is no", FakeRead{{1, 3, 0}, SdkOk}, "1.03.0", false},
-        {"read failure is no", FakeRead{{}, SdkReadFailed}, "1.0.0", false},
-        {"positive, first part greater", FakeRead{{0}, 1}, "1.0.0", true},
-        {"positive, no part greater, three parts", FakeRead{{1}, 1}, "1.0.0", true},
-        {"positive, no part greater, two parts", FakeRead{{1}, 1}, "1.0", false},
-        {"positive, second part greater", FakeRead{{5}, 7}, "1.03.0", true},
-        {"positive, one part", FakeRead{{9}, 2}, "3", false},
+        {"0.9.0 is older than 1.0.0", FakeRead{{0, 9, 0}, SdkOk}, "1.0.0", true},
+        {"1.0.0 is not older than 1.0.0", FakeRead{{1, 0, 0}, SdkOk}, "1.0.0", false},
+        {"1.2.3 is newer than 1.0.0", FakeRead{{1, 2, 3}, SdkOk}, "1.0.0", false},
+        {"1.2.9 is older than 1.03.0", FakeRead{{1, 2, 9}, SdkOk}, "1.03.0", true},
+        {"1.3.0 equals 1.03.0", FakeRead{{1, 3, 0}, SdkOk}, "1.03.0", false},
+        {"2.0.0 is newer than 1.03.0 (no part by part shortcut)", FakeRead{{2, 0, 0}, SdkOk}, "1.03.0",
+         false},
+        {"a beta of 1.0.0 is newer than 1.0.0", FakeRead{{1, 0, 0, 5}, SdkOk}, "1.0.0", false},
+        {"a one-byte reply 0 is older", FakeRead{{0}, SdkOk}, "1.0.0", true},
+        {"nothing arrived", FakeRead{{}, SdkOk}, "1.0.0", false},
+        {"the read failed", FakeRead{{0, 1}, SdkReadFailed}, "1.0.0", false},
+        {"more than a version's bytes", FakeRead{{0, 1, 2, 3, 4}, SdkOk}, "1.0.0", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,10 +37,18 @@ TEST_F(FirmwareVersion, OnlyAPositiveReadCodeLeadsToAComparison) {
         EXPECT_EQ(QueryFirmwareVersion(ctx, c.threshold), c.expected);
         EXPECT_EQ(std::string(sdks.tspl.written.begin(), sdks.tspl.written.end()), "ZZZGETVERSION\r\n");
         EXPECT_EQ(clock.sleptMs() - slept, 100u);
-        EXPECT_EQ(sdks.tspl.count("ReadData:1"), 1) << "one byte only";
         EXPECT_EQ(sdks.tspl.count("PortClose"), 1) << "closed in every case";
     }
     EXPECT_TRUE(prompter.records().empty());
+}
+
+TEST(VersionCompare, PartsMissingOnEitherSideCountAsZero) {
+    const std::uint8_t two[] = {1, 0};
+    EXPECT_FALSE(VersionOlderThan(two, SplitVersion("1.0.0")));
+    EXPECT_TRUE(VersionOlderThan(two, SplitVersion("1.0.1")));
+    const std::uint8_t three[] = {1, 0, 1};
+    EXPECT_FALSE(VersionOlderThan(three, SplitVersion("1")));
+    EXPECT_EQ(SplitVersion("1.03.x"), (std::vector<int>{1, 3, 0}));
 }
 
 TEST_F(FirmwareVersion, OpenFailureAnswersNoAfterItsBox) {

@@ -1,0 +1,90 @@
+#include "paramset/settings_file.h"
+
+#include "paramset/named_key_windows.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vorn {
+
+std::string SaveJsonSettings(const SettingsModel& model, bool withSecrets) {
+    nlohmann::json values = nlohmann::json::array();
+    for (const Setting& s : model.settings) {
+        if (s.kind == SettingKind::Note || !model.Shown(s) || !s.enabled || (s.secret && !withSecrets))
+            continue;
+        values.push_back({{"control", s.control}, {"value", s.value}});
+    }
+    nlohmann::json file = {{"format", std::string(kSettingsFileFormat)},
+                           {"window", model.window},
+                           {"values", std::move(values)}};
+    return file.dump(2) + "\n";
+}
+
+SettingsFileContents ParseJsonSettings(std::string_view windowClass, std::string_view text) {
+    SettingsFileContents out;
+    const nlohmann::json file = nlohmann::json::parse(text, nullptr, false);
+    if (file.is_discarded() || !file.is_object() ||
+        file.value("format", std::string()) != kSettingsFileFormat) {
+        out.error = "not a settings file of this program";
+        return out;
+    }
+    const std::string window = file.value("window", std::string());
+    if (window != windowClass) {
+        out.error = "made for " + (window.empty() ? std::string("no window") : window) + ", not for " +
+                    std::string(windowClass);
+        return out;
+    }
+    const auto values = file.find("values");
+    if (values == file.end() || !values->is_array()) {
+        out.error = "no \"values\" list";
+        return out;
+    }
+    for (std::size_t i = 0; i < values->size(); ++i) {
+        const auto& v = (*values)[i];
+        if (!v.is_object() || !v.contains("control") || !v.contains("value") || !v["control"].is_string() ||
+            !v["value"].is_string()) {
+            out.values.clear();
+            out.error = "value " + std::to_string(i + 1) + " is not {\"control\":..., \"value\":...}";
+            return out;
+        }
+        out.values.emplace_back(v["control"].get<std::string>(), v["value"].get<std::string>());
+    }
+    return out;
+}
+
+std::string SaveSettingsFile(const ParamWindow& window, bool withSecrets) {
+    if (const auto* named = dynamic_cast<const NamedKeyWindow*>(&window);
+        named && named->Kind() == NamedWindowKind::Lirn)
+        return named->SaveSettings(withSecrets);
+    return SaveJsonSettings(window.Model(), withSecrets);
+}
+
+std::optional<std::string> LoadSettingsFile(ParamWindow& window, std::string_view text) {
+    if (auto* named = dynamic_cast<NamedKeyWindow*>(&window); named && named->Kind() == NamedWindowKind::Lirn)
+        return named->LoadSettings(text);
+    const SettingsFileContents contents = ParseJsonSettings(window.WindowClass(), text);
+    if (!contents.ok())
+        return contents.error;
+    for (const auto& [control, value] : contents.values) {
+        if (auto refusal = window.EditRefusal(control, value))
+            return *refusal;
+        window.Edit(control, value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SettingsFileNameProblem(const TextSource& texts, std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.size() > 32) {
+        std::string text = texts.textOf("_Err_FileNameLength");
+        const auto at = text.find("{0}");
+        if (at != std::string::npos)
+            text.replace(at, 3, "33");
+        return text;
+    }
+    if (name.find(' ') != std::string_view::npos)
+        return texts.textOf("msgASCIIFileName");
+    return std::nullopt;
+}
+
+} // namespace vorn
