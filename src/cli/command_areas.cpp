@@ -9,6 +9,8 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterMainWindowCommands(registry);
     RegisterExchangeCommands(registry);
     RegisterParamBlockCommands(registry);
+    RegisterImageCommands(registry);
+    RegisterStorageCommands(registry);
 }
 
 } // namespace vorn::cli

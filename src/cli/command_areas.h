@@ -14,5 +14,9 @@ void RegisterMainWindowCommands(CommandRegistry& registry);
 void RegisterExchangeCommands(CommandRegistry& registry);
 /// params read, params write: the 256-byte parameter block.
 void RegisterParamBlockCommands(CommandRegistry& registry);
+/// image convert: pictures to printer byte images, no printer.
+void RegisterImageCommands(CommandRegistry& registry);
+/// storage list, download, print, delete, auto-mode: the printer storage manager.
+void RegisterStorageCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

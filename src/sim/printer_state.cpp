@@ -1,6 +1,7 @@
 #include "sim/printer_state.h"
 
 #include "protocol/checksums.h"
+#include "sim/storage_responder.h"
 
 #include <charconv>
 #include <fstream>
@@ -192,6 +193,8 @@ void applyProfile(const json& j, Profile& p) {
     }
     if (j.contains("faults"))
         applyFaults(j.at("faults"), p.faults);
+    if (j.contains("storage"))
+        applyStorageProfile(j.at("storage"), s.storage);
 }
 
 } // namespace

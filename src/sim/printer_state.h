@@ -24,6 +24,8 @@
 //   }
 // The profile's values are also the factory defaults that do "factory_default" restores.
 
+#include "sim/storage_state.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -50,6 +52,8 @@ struct PrinterState {
     int language = 1;
     std::string serialNumber;
     bool textReplyNul = false;
+    /// RAM and flash files, the user-font library (profile member "storage", storage_state.h).
+    StorageState storage;
 };
 
 /// Ways to misbehave; every reply obeys them.

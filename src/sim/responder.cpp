@@ -2,6 +2,7 @@
 
 #include "protocol/checksums.h"
 #include "sim/simulator.h"
+#include "sim/storage_responder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,7 +44,8 @@ std::vector<std::uint8_t> blockReply(const PrinterState& state, const Faults& fa
 
 std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const PrinterState& defaults,
                                   const Faults& faults, std::unique_ptr<StreamReceiver>* receiver) {
-    (void)receiver; // no command of this printer starts a binary transfer yet
+    if (auto stored = respondStorage(event, state, receiver))
+        return *stored;
     switch (event.kind) {
     case EventKind::Getval: {
         // Replies are the bare value: no quotes, no line end (the product compares them as they come).
@@ -138,6 +140,7 @@ std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const Print
         }
         return {};
     case EventKind::Job:
+    case EventKind::Storage:
     case EventKind::Error:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/log_sink.h"
+#include "sim/storage_responder.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -182,6 +183,10 @@ void Simulator::Impl::handleEvents(Connection& c, std::vector<Event> events, std
 void Simulator::Impl::pump(Connection& c, std::uint64_t now) {
     while (c.open()) {
         if (!c.receiver) {
+            {
+                std::lock_guard lock(mutex);
+                c.parser.setStorageDialect(storageDialectOf(state));
+            }
             std::vector<Event> events = c.parser.next();
             if (events.empty())
                 return;
