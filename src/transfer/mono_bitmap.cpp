@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <png.h>
 
 namespace vorn {
@@ -115,8 +116,52 @@ std::vector<std::uint8_t> EncodeMonoPng(const MonoBitmap& bitmap) {
     return out;
 }
 
+namespace {
+
+std::uint32_t Le32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+/// The form EncodeMonoBmp writes (1 bit, palette black then white, rows bottom-up): its rows are the
+/// bitmap's rows as they stand, so they are copied instead of being decoded pixel by pixel.
+std::optional<MonoBitmap> CopyWorkingRows(std::span<const std::uint8_t> b) {
+    if (b.size() < 62 || b[0] != 'B' || b[1] != 'M' || Le32(b, 10) != 62 || Le32(b, 14) != 40 || b[26] != 1 ||
+        b[27] != 0 || b[28] != 1 || b[29] != 0 || Le32(b, 30) != 0)
+        return std::nullopt;
+    const bool palette = Le32(b, 54) == 0 && (Le32(b, 58) & 0x00FFFFFFu) == 0x00FFFFFFu;
+    const auto width = static_cast<std::int32_t>(Le32(b, 18));
+    const auto height = static_cast<std::int32_t>(Le32(b, 22));
+    if (!palette || width <= 0 || height <= 0 || !PictureSizeAccepted(static_cast<std::uint32_t>(width),
+                                                                      static_cast<std::uint32_t>(height)))
+        return std::nullopt;
+    MonoBitmap bitmap;
+    bitmap.width = static_cast<std::uint32_t>(width);
+    bitmap.height = static_cast<std::uint32_t>(height);
+    const std::size_t rowBytes = bitmap.RowBytes();
+    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+    if (62 + stride * bitmap.height > b.size())
+        return std::nullopt; // a short file: the full reader says what is wrong with it
+    bitmap.rows.resize(rowBytes * bitmap.height);
+    const unsigned used = bitmap.width % 8;
+    const std::uint8_t pad = used == 0 ? 0 : static_cast<std::uint8_t>(0xFFu >> used);
+    for (std::uint32_t y = 0; y < bitmap.height; ++y) {
+        const std::uint8_t* src = b.data() + 62 + static_cast<std::size_t>(bitmap.height - 1 - y) * stride;
+        std::uint8_t* dst = bitmap.rows.data() + static_cast<std::size_t>(y) * rowBytes;
+        std::memcpy(dst, src, rowBytes);
+        dst[rowBytes - 1] = static_cast<std::uint8_t>(dst[rowBytes - 1] | pad);
+    }
+    return bitmap;
+}
+
+} // namespace
+
 MonoRead DecodeMonoBmp(std::span<const std::uint8_t> bytes) {
     MonoRead out;
+    if (auto copied = CopyWorkingRows(bytes)) {
+        out.bitmap = std::move(*copied);
+        return out;
+    }
     DecodedPicture decoded = DecodePicture(bytes, PictureFormat::Bmp);
     if (!decoded.ok()) {
         out.error = decoded.error;

@@ -4,7 +4,10 @@
 #include "platform/paths.h"
 #include "transfer/transfer_messages.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace vorn {
@@ -18,6 +21,32 @@ bool IsRegularFile(const std::string& path) {
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+/// Replaces the working bitmap: written under a temporary name and renamed over the old one, so a
+/// reader never sees half a file and a failed write leaves the old one. Not synced to disk: it is a
+/// cache file, made again by the next conversion.
+bool WriteWorkingFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == bytes.size() && ::fchmod(fd, 0600) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
@@ -88,10 +117,7 @@ ConversionResult ConvertPictureToMono(const std::string& sourcePath, float facto
     MonoBitmap bitmap = ScaleToMono(decoded.mask, factor);
     const std::vector<std::uint8_t> bmp = EncodeMonoBmp(bitmap);
     const std::string folder = FolderOf(workingPath);
-    const bool written =
-        (folder.empty() || paths::makeDirs(folder, 0700)) &&
-        paths::replaceFileAtomically(workingPath,
-                                     std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()));
+    const bool written = (folder.empty() || paths::makeDirs(folder, 0700)) && WriteWorkingFile(workingPath, bmp);
     if (!written) {
         prompter.error(texts.textOf("_MSG_Title_Error"),
                        ReplaceAllText(texts.textOf("FormDLFile_ErrWorkingFile"), "{0}", workingPath));

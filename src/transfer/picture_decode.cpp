@@ -262,37 +262,123 @@ DecodedPicture DecodeBmp(std::span<const std::uint8_t> b) {
 
 // --- PNG ------------------------------------------------------------------------------------------
 
+struct PngSource {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+struct PngErrors {
+    std::jmp_buf jump;
+    char message[256];
+};
+
+extern "C" void PngError(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    std::snprintf(errors->message, sizeof errors->message, "%s", message != nullptr ? message : "error");
+    std::longjmp(errors->jump, 1);
+}
+
+extern "C" void PngWarning(png_structp, png_const_charp) {
+    // Warnings concern chunks the picture does not need (a bad ancillary chunk is skipped).
+}
+
+extern "C" void PngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (src->bytes.size() - src->at < length)
+        png_error(png, "the file ends early");
+    std::memcpy(out, src->bytes.data() + src->at, length);
+    src->at += length;
+}
+
+/// Reduces one decoded row (RGB, or RGBA laid on white) to the mask.
+void PngRowToMask(const std::uint8_t* row, std::uint32_t width, unsigned channels, std::uint8_t* dst) {
+    if (channels == 3) {
+        for (std::uint32_t x = 0; x < width; ++x, row += 3)
+            dst[x] = IsBlack(row[0], row[1], row[2]) ? 1 : 0;
+        return;
+    }
+    for (std::uint32_t x = 0; x < width; ++x, row += 4) {
+        const unsigned a = row[3];
+        auto onWhite = [a](unsigned c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+        dst[x] = IsBlack(onWhite(row[0]), onWhite(row[1]), onWhite(row[2])) ? 1 : 0;
+    }
+}
+
+enum class PngStep { Done, Jumped, TooLarge };
+
+/// The part of the PNG decoder that the library may leave by a long jump: as for JPEG, every object
+/// with a destructor lives in the caller's frame.
+PngStep PngDecodeInto(png_structp png, png_infop info, PngErrors* errors, DecodedPicture& out,
+                      std::vector<std::uint8_t>& buffer) {
+    if (setjmp(errors->jump) != 0)
+        return PngStep::Jumped;
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    out.declaredWidth = width;
+    out.declaredHeight = height;
+    if (!PictureSizeAccepted(width, height))
+        return PngStep::TooLarge;
+    // Every form becomes 8-bit RGB, with an alpha channel where the file has transparency.
+    png_set_strip_16(png);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const unsigned channels = png_get_channels(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    if ((channels != 3 && channels != 4) || rowBytes != static_cast<std::size_t>(width) * channels)
+        png_error(png, "unexpected pixel layout");
+    out.mask.width = width;
+    out.mask.height = height;
+    out.mask.black.assign(static_cast<std::size_t>(width) * height, 0);
+    if (passes == 1) {
+        buffer.resize(rowBytes);
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, buffer.data(), nullptr);
+            PngRowToMask(buffer.data(), width, channels, out.mask.black.data() + static_cast<std::size_t>(y) * width);
+        }
+    } else {
+        // Interlaced rows arrive in passes: the whole picture is gathered first (within the size limit).
+        buffer.resize(rowBytes * height);
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            rows[y] = buffer.data() + static_cast<std::size_t>(y) * rowBytes;
+        png_read_image(png, rows.data());
+        for (png_uint_32 y = 0; y < height; ++y)
+            PngRowToMask(rows[y], width, channels, out.mask.black.data() + static_cast<std::size_t>(y) * width);
+    }
+    // The end of the file is read too: a file cut short is an error even when its rows were all there.
+    png_read_end(png, nullptr);
+    return PngStep::Done;
+}
+
 DecodedPicture DecodePng(std::span<const std::uint8_t> bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0)
         return Failed(DecodeError::Corrupt, "not a PNG file (no PNG signature)");
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        std::string why = image.message;
-        png_image_free(&image);
-        return Failed(DecodeError::Corrupt, "PNG: " + why);
+    PngErrors errors{};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, PngError, PngWarning);
+    if (png == nullptr)
+        return Failed(DecodeError::Corrupt, "PNG: the decoder could not start");
+    png_infop info = png_create_info_struct(png);
+    PngSource source{bytes};
+    png_set_read_fn(png, &source, PngRead);
+    DecodedPicture out;
+    std::vector<std::uint8_t> buffer;
+    const PngStep step = info != nullptr ? PngDecodeInto(png, info, &errors, out, buffer) : PngStep::Jumped;
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    switch (step) {
+    case PngStep::TooLarge:
+        return TooLarge(out.declaredWidth, out.declaredHeight);
+    case PngStep::Jumped: {
+        const std::string why = errors.message;
+        return Failed(why.find("ends early") != std::string::npos ? DecodeError::Truncated : DecodeError::Corrupt,
+                      "PNG: " + why);
     }
-    if (!PictureSizeAccepted(image.width, image.height)) {
-        png_image_free(&image);
-        return TooLarge(image.width, image.height);
+    case PngStep::Done:
+        break;
     }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    // Transparent parts are laid on white, the colour of the label.
-    png_color white{255, 255, 255};
-    if (!png_image_finish_read(&image, &white, rgb.data(), 0, nullptr)) {
-        std::string why = image.message;
-        png_image_free(&image);
-        const bool ended = why.find("end") != std::string::npos || why.find("EOF") != std::string::npos ||
-                           why.find("Read Error") != std::string::npos;
-        return Failed(ended ? DecodeError::Truncated : DecodeError::Corrupt, "PNG: " + why);
-    }
-    DecodedPicture out = Allocated(image.width, image.height);
-    const std::size_t pixels = out.mask.black.size();
-    const std::uint8_t* p = rgb.data();
-    std::uint8_t* dst = out.mask.black.data();
-    for (std::size_t i = 0; i < pixels; ++i, p += 3)
-        dst[i] = IsBlack(p[0], p[1], p[2]) ? 1 : 0;
     return out;
 }
 

@@ -178,7 +178,7 @@ protected:
     RunResult RunBare(const std::vector<std::string>& args) {
         auto replaced = [](const std::string& entry) {
             for (const char* name :
-                 {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
+                 {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
                 if (entry.rfind(name, 0) == 0)
                     return true;
             return false;
@@ -189,6 +189,7 @@ protected:
                 env.emplace_back(*e);
         env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
         env.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
+        env.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
         env.push_back("LC_ALL=C");
         return RunProgram(VORN_BIN_DIR "/vornctl", args, env, kDeadlineMs);
     }
