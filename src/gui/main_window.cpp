@@ -7,6 +7,7 @@
 #include "gui/language_font.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
+#include "gui/storage_window.h"
 #include "gui/qt_text.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
@@ -616,8 +617,15 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
             ShowPrinterInformationWindow(app_, this);
         return;
     }
-    // btnPrintText, Button1, Button2, Button3: their windows (test printing, fonts, storage) are not
-    // part of the program yet. Nothing is sent to the printer for a window that cannot open.
+    if (name == "Button2") {
+        const SimpleActionResult prepared = PrepareToolWindow(selection_);
+        showAnswer(prepared);
+        if (prepared.outcome == ActionOutcome::Done)
+            ShowStorageWindow(app_, selection_, this);
+        return;
+    }
+    // btnPrintText, Button1, Button3: their windows (test printing, fonts) are not part of the
+    // program yet. Nothing is sent to the printer for a window that cannot open.
 }
 
 void T_frmMain_Label::Button4Click() {

@@ -542,7 +542,6 @@ DownloadResult StorageManager::Download(const DownloadRequest& request) {
     const TextSource& texts = a.Texts();
     Prompter& prompter = a.prompter();
     DownloadResult result;
-    transfer_.cancelFlag = false;
 
     const StorageFileType type = variant_ == StorageVariant::Lirn ? StorageFileType::Picture : request.type;
     if (type != StorageFileType::Picture && request.templateLanguage.empty()) {
@@ -690,6 +689,10 @@ DownloadResult StorageManager::downloadKeyValue(const DownloadRequest& request, 
     if (transfer_.remainingCapacity < static_cast<long long>(transfer_.image.size())) {
         ShowWarningKey(prompter, texts, "mNoSP");
         result.outcome = DownloadOutcome::Refused;
+        return result;
+    }
+    if (transfer_.cancelFlag) {
+        result.outcome = DownloadOutcome::Cancelled;
         return result;
     }
     const std::string name = std::string(StoragePrefix(request.area)) + result.storedName;

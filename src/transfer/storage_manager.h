@@ -182,7 +182,9 @@ public:
     /// The automatic-label mode switch: on when `currentlyOn` is false, else off; saved, and the
     /// printer restarted.
     AutoformSwitchResult SwitchAutoform(bool currentlyOn);
-    /// The whole download, start to end, on the calling thread; progress in the transfer state.
+    /// The whole download, start to end, on the calling thread; progress in the transfer state. The
+    /// caller clears the cancel flag before; a flag set meanwhile (before the download command or
+    /// before any block) ends it as Cancelled.
     DownloadResult Download(const DownloadRequest& request);
 
     // --- state the window shows ------------------------------------------------------------------

@@ -140,6 +140,7 @@ TEST_F(StorageDownload, EveryFaultEndsWithItsMessageAndNoSuccess) {
         sim.restoreDefaults();
         sim.setFaults({});
         shipped.prompter.clear();
+        transfer.cancelFlag = false; // a failure leaves it set, as the window's next start clears it
         StorageManager manager(*shipped.selection, transfer, StorageVariant::Full);
         manager.Open();
         c.fault(sim);
