@@ -11,6 +11,7 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterParamBlockCommands(registry);
     RegisterImageCommands(registry);
     RegisterStorageCommands(registry);
+    RegisterFontCommands(registry);
 }
 
 } // namespace vorn::cli

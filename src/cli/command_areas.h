@@ -18,5 +18,7 @@ void RegisterParamBlockCommands(CommandRegistry& registry);
 void RegisterImageCommands(CommandRegistry& registry);
 /// storage list, download, print, delete, auto-mode: the printer storage manager.
 void RegisterStorageCommands(CommandRegistry& registry);
+/// fonts list, download, delete, print, user-download: the font manager and the user-font library.
+void RegisterFontCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

@@ -266,7 +266,8 @@ std::optional<std::vector<std::uint8_t>> respondKeyValue(Event& event, PrinterSt
     }
     const auto target = prefixed(event.value);
     if (!target) {
-        note(event, "name without R_ or E_ prefix: " + event.value, true);
+        // Not a name of this printer's storage: nothing happens, as with any unknown file.
+        note(event, "not stored: the name has no R_ or E_ prefix: " + event.value);
         return std::vector<std::uint8_t>{};
     }
     StorageArea& area = areaOf(s, target->first);

@@ -23,37 +23,14 @@ constexpr std::string_view kEscObjectModel = "Brisk";
 /// Largest template file taken: templates are label programs of a few KB.
 constexpr std::size_t kMaxTemplateBytes = 16u * 1024 * 1024;
 /// Waits of the storage commands.
-constexpr int kDownloadReplyWaitMs = 100;
 constexpr int kAfterTransferMs = 1000;
 constexpr int kLanguagePictureWaitMs = 1000;
 constexpr int kTemplateDownloadWaitMs = 2000;
-constexpr int kDeleteReplyWaitMs = 50;
-constexpr int kDeleteReplyReads = 11;
 constexpr int kAutoTemplateGapMs = 100;
 constexpr int kSaveParamWaitMs = 1000;
 
-std::string FileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
-std::optional<long long> ParseCount(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    const auto last = text.find_last_not_of(" \t\r\n");
-    text = text.substr(first, last - first + 1);
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 std::size_t CharCount(std::string_view text) {
     return static_cast<std::size_t>(
@@ -107,16 +84,6 @@ std::string_view StorageKey(StorageFileType type) {
     return "\"autoform\"";
 }
 
-std::string_view StoragePrefix(StorageArea area) {
-    return area == StorageArea::Ram ? "R_" : "E_";
-}
-
-std::pair<std::string_view, std::string_view> CapacityKeys(StorageArea area) {
-    if (area == StorageArea::Ram)
-        return {"\"use_capacity_ram\"", "\"remain_capacity_ram\""};
-    return {"\"use_capacity\"", "\"remain_capacity\""};
-}
-
 std::vector<StorageEntry> ParseStorageListing(std::string_view reply) {
     std::vector<StorageEntry> rows;
     for (const std::string& entry : SplitEntries(reply)) {
@@ -137,16 +104,6 @@ std::string KeyValueStoredName(StorageFileType type, std::string_view chosenName
         return ZplPictureName(chosenName);
     return DropLastChars(chosenName, 3) + LowerAscii(templateLanguage) + ".prn";
 }
-
-/// Takes the port with HoldPort for one button's action and gives it back at its end, on every path.
-struct StorageManager::ActionPort {
-    explicit ActionPort(PrinterLink& l) : link(l), ok(l.HoldPort()) {}
-    ~ActionPort() { link.UnholdPort(); }
-    ActionPort(const ActionPort&) = delete;
-    ActionPort& operator=(const ActionPort&) = delete;
-    PrinterLink& link;
-    bool ok;
-};
 
 StorageManager::StorageManager(PrinterSelection& selection, TransferState& transfer, StorageVariant variant)
     : selection_(selection), transfer_(transfer), variant_(variant) {}
@@ -192,10 +149,10 @@ Capacity StorageManager::Open() {
             a.prompter().error(a.Texts().textOf("_MSG_Title_Error"),
                                ErrorTextWithCode(a.Texts(), "_Err_CreatePrinter", created));
     }
-    ActionPort port(link);
-    if (!port.ok)
+    HeldPort port(link);
+    if (!port.ok())
         return {};
-    Capacity capacity = readCapacity(StorageArea::Flash);
+    Capacity capacity = ReadCapacity(app(), transfer_, StorageArea::Flash);
     if (variant_ == StorageVariant::Full) {
         ProtocolContext ctx = context();
         printerLanguage_ = QueryGetval(ctx, "\"ppl\"");
@@ -213,20 +170,8 @@ bool StorageManager::CheckChosenName(std::string_view fileName) {
     AppState& a = app();
     const TextSource& texts = a.Texts();
     Prompter& prompter = a.prompter();
-    const auto ansi = ansiName(fileName);
-    // A name the printer's code page cannot spell would arrive as another name.
-    if (!ansi) {
-        ShowErrorKey(prompter, texts, "msgASCIIFileName");
+    if (!CheckFileNameBytes(a, fileName))
         return false;
-    }
-    if (ansi->size() > 32) {
-        ShowErrorText(prompter, texts, ReplaceAllText(texts.textOf("_Err_FileNameLength"), "%d", "33"));
-        return false;
-    }
-    if (fileName.find(' ') != std::string_view::npos) {
-        ShowErrorKey(prompter, texts, "msgASCIIFileName");
-        return false;
-    }
     if (variant_ == StorageVariant::Lirn)
         return true;
     const std::size_t chars = CharCount(fileName);
@@ -243,44 +188,14 @@ bool StorageManager::CheckChosenName(std::string_view fileName) {
     return true;
 }
 
-Capacity StorageManager::readCapacity(StorageArea area) {
-    ProtocolContext ctx = context();
-    const auto [usedKey, remainingKey] = CapacityKeys(area);
-    const std::string usedReply = QueryGetval(ctx, usedKey);
-    const std::string remainingReply = QueryGetval(ctx, remainingKey);
-    Capacity capacity;
-    if (usedReply.empty() || remainingReply.empty())
-        return capacity;
-    const auto used = ParseCount(usedReply);
-    const auto remaining = ParseCount(remainingReply);
-    if (!used || !remaining) {
-        logMessage(LogLevel::Warning, "transfer", "capacity replies are not numbers: " + usedReply + ", " + remainingReply);
-        return capacity;
-    }
-    capacity.ok = true;
-    capacity.used = *used;
-    capacity.remaining = *remaining;
-    transfer_.remainingCapacity = *remaining;
-    std::string text = app().Texts().textOf("FormDLF_SpaceInfo");
-    text = ReplaceAllText(std::move(text), "{0}", ThousandsText(*remaining));
-    capacity.text = ReplaceAllText(std::move(text), "{1}", ThousandsText(*used));
-    return capacity;
-}
-
 Capacity StorageManager::GetSpace(StorageArea area) {
     PrinterLink& link = app().Link();
     if (link.PortHeld())
-        return readCapacity(area);
-    ActionPort port(link);
-    if (!port.ok)
+        return ReadCapacity(app(), transfer_, area);
+    HeldPort port(link);
+    if (!port.ok())
         return {};
-    return readCapacity(area);
-}
-
-bool StorageManager::sendDo(std::string_view key, std::string_view argument, std::string_view value) {
-    ProtocolContext ctx = context();
-    // The port is held for the whole action: the frame goes out on it as it is.
-    return WriteFrame(ctx, BuildDoWithArgsFrame(key, argument, value, ctx.codePage)) == SdkOk;
+    return ReadCapacity(app(), transfer_, area);
 }
 
 StorageListing StorageManager::listKeyValue(StorageFileType type) {
@@ -356,8 +271,8 @@ StorageListing StorageManager::listAny(StorageFileType type) {
 
 StorageListing StorageManager::List(StorageFileType type, StorageArea area) {
     (void)area; // a listing holds both areas; the area only matters for what is done with a row
-    ActionPort port(app().Link());
-    if (!port.ok)
+    HeldPort port(app().Link());
+    if (!port.ok())
         return {};
     return listAny(type);
 }
@@ -372,8 +287,8 @@ bool StorageManager::Print(StorageFileType type, const std::optional<StorageEntr
             a.prompter().information(a.Texts().textOf("_MSG_Title_Warn"), a.Texts().textOf("msgsi"));
         return false;
     }
-    ActionPort port(link);
-    if (!port.ok)
+    HeldPort port(link);
+    if (!port.ok())
         return false;
     ProtocolContext ctx = context();
     const StoragePath path = pathFor(CommandsOf(type));
@@ -382,14 +297,14 @@ bool StorageManager::Print(StorageFileType type, const std::optional<StorageEntr
         case StorageFileType::Picture:
             if (variant_ == StorageVariant::Lirn && SendSetvalLower(ctx, "\"pic_start_pos\"", imagePosition))
                 return false;
-            return sendDo("\"print\"", "\"bitmaps\"", entry->name);
+            return SendStorageDo(ctx, "\"print\"", "\"bitmaps\"", entry->name);
         case StorageFileType::Template:
-            return sendDo("\"print\"", "\"labels\"", PrefixedName(*entry));
+            return SendStorageDo(ctx, "\"print\"", "\"labels\"", PrefixedName(*entry));
         case StorageFileType::AutoTemplate:
             for (std::size_t i = 0; i < lastAutoform_.size(); ++i) {
                 if (i > 0)
                     link.clock().sleepMs(kAutoTemplateGapMs);
-                if (!sendDo("\"print\"", "\"autoform\"", lastAutoform_[i]))
+                if (!SendStorageDo(ctx, "\"print\"", "\"autoform\"", lastAutoform_[i]))
                     return false;
             }
             return !lastAutoform_.empty();
@@ -448,16 +363,9 @@ bool StorageManager::deleteOne(StorageFileType type, const StorageEntry& entry) 
         QueryRaw(ctx, DeleteCommand(path, KindOf(type), entry.name, dplCodes_));
         return true;
     }
-    if (type == StorageFileType::Picture) {
-        if (!sendDo("\"delete\"", "\"bitmaps\"", PrefixedName(entry)))
-            return false;
-        // The printer confirms a deleted picture; it may take a while to clear its flash.
-        for (int i = 0; i < kDeleteReplyReads; ++i)
-            if (QueryGetval(ctx, "", kDeleteReplyWaitMs) == "OK")
-                break;
-        return true;
-    }
-    return sendDo("\"delete\"", "\"labels\"", PrefixedName(entry));
+    if (type == StorageFileType::Picture)
+        return DeleteAndWaitForOk(ctx, "\"bitmaps\"", PrefixedName(entry));
+    return SendStorageDo(ctx, "\"delete\"", "\"labels\"", PrefixedName(entry));
 }
 
 std::optional<Capacity> StorageManager::Delete(StorageFileType type, const std::optional<StorageEntry>& entry,
@@ -469,16 +377,17 @@ std::optional<Capacity> StorageManager::Delete(StorageFileType type, const std::
             a.prompter().information(a.Texts().textOf("_MSG_Title_Warn"), a.Texts().textOf("msgsi"));
         return std::nullopt;
     }
-    ActionPort port(link);
-    if (!port.ok)
+    HeldPort port(link);
+    if (!port.ok())
         return std::nullopt;
     if (type == StorageFileType::AutoTemplate) {
+        ProtocolContext ctx = context();
         const StoragePath path = pathFor(StorageAction::TemplateCommands);
         for (std::size_t i = 0; i < lastAutoform_.size(); ++i) {
             if (i > 0)
                 link.clock().sleepMs(kAutoTemplateGapMs);
             if (path == StoragePath::KeyValue)
-                sendDo("\"delete\"", "\"autoform\"", lastAutoform_[i]);
+                SendStorageDo(ctx, "\"delete\"", "\"autoform\"", lastAutoform_[i]);
             else
                 deleteOne(type, {StorageArea::Flash, lastAutoform_[i]});
         }
@@ -487,7 +396,7 @@ std::optional<Capacity> StorageManager::Delete(StorageFileType type, const std::
     }
     deleteOne(type, *entry);
     if (type == StorageFileType::Picture)
-        return readCapacity(area);
+        return ReadCapacity(app(), transfer_, area);
     return std::nullopt;
 }
 
@@ -495,8 +404,8 @@ std::optional<Capacity> StorageManager::DeleteAll(StorageFileType type, const st
                                                   StorageArea area) {
     if (type == StorageFileType::AutoTemplate)
         return Delete(type, std::nullopt, area);
-    ActionPort port(app().Link());
-    if (!port.ok)
+    HeldPort port(app().Link());
+    if (!port.ok())
         return std::nullopt;
     if (type == StorageFileType::Picture && pathFor(StorageAction::PictureCommands) == StoragePath::Zpl) {
         // One command for every name the last ZPL listing of this window kept; none kept, none sent.
@@ -510,7 +419,7 @@ std::optional<Capacity> StorageManager::DeleteAll(StorageFileType type, const st
             deleteOne(type, entry);
     }
     if (type == StorageFileType::Picture)
-        return readCapacity(area);
+        return ReadCapacity(app(), transfer_, area);
     return std::nullopt;
 }
 
@@ -518,8 +427,8 @@ AutoformSwitchResult StorageManager::SwitchAutoform(bool currentlyOn) {
     PrinterLink& link = app().Link();
     AutoformSwitchResult result;
     {
-        ActionPort port(link);
-        if (!port.ok)
+        HeldPort port(link);
+        if (!port.ok())
             return result;
         ProtocolContext ctx = context();
         result.nowOn = !currentlyOn;
@@ -561,8 +470,8 @@ DownloadResult StorageManager::Download(const DownloadRequest& request) {
     if (!CheckChosenName(chosen))
         return result;
 
-    ActionPort port(link);
-    if (!port.ok)
+    HeldPort port(link);
+    if (!port.ok())
         return result;
     transfer_.fileType = static_cast<int>(type);
     ProtocolContext ctx = context();
@@ -630,7 +539,7 @@ DownloadResult StorageManager::Download(const DownloadRequest& request) {
                 return result;
             }
             result.listing = std::move(listing);
-            result.capacity = readCapacity(request.area);
+            result.capacity = ReadCapacity(app(), transfer_, request.area);
             link.UnholdPort();
             ShowInfoKey(prompter, texts, "_DownloadSuccess");
             result.outcome = DownloadOutcome::Completed;
@@ -665,7 +574,7 @@ DownloadResult StorageManager::Download(const DownloadRequest& request) {
             std::uint32_t count = 0;
             link.ReadPortWith(SdkKind::Tspl, dropped.data(), kTextReplyCapacity, count);
             result.listing = listByLanguage(type, StoragePath::Tspl);
-            result.capacity = readCapacity(request.area);
+            result.capacity = ReadCapacity(app(), transfer_, request.area);
             link.UnholdPort();
             ShowInfoKey(prompter, texts, "_DownloadSuccess");
             result.outcome = DownloadOutcome::Completed;
@@ -673,65 +582,26 @@ DownloadResult StorageManager::Download(const DownloadRequest& request) {
         }
         result.storedName = KeyValueStoredName(type, chosen, request.templateLanguage);
     }
-    return downloadKeyValue(request, std::move(result), std::move(image));
-}
-
-DownloadResult StorageManager::downloadKeyValue(const DownloadRequest& request, DownloadResult result,
-                                                std::vector<std::uint8_t> image) {
-    AppState& a = app();
-    PrinterLink& link = a.Link();
-    const TextSource& texts = a.Texts();
-    Prompter& prompter = a.prompter();
-    const StorageFileType type = static_cast<StorageFileType>(transfer_.fileType);
-
     result.bytes = image.size();
     transfer_.image = std::move(image);
-    if (transfer_.remainingCapacity < static_cast<long long>(transfer_.image.size())) {
-        ShowWarningKey(prompter, texts, "mNoSP");
+    const std::string name = std::string(StoragePrefix(request.area)) + result.storedName;
+    const KeyValueEnd sent = KeyValueDownload(a, transfer_, StorageKey(type), name, kStoragePacing);
+    result.blocks = transfer_.totalBlocks;
+    switch (sent) {
+    case KeyValueEnd::Sent:
+        return finishTransfer(request, std::move(result));
+    case KeyValueEnd::NoRoom:
         result.outcome = DownloadOutcome::Refused;
         return result;
-    }
-    if (transfer_.cancelFlag) {
+    case KeyValueEnd::Cancelled:
         result.outcome = DownloadOutcome::Cancelled;
         return result;
-    }
-    const std::string name = std::string(StoragePrefix(request.area)) + result.storedName;
-    result.outcome = DownloadOutcome::Failed;
-    if (!sendDo("\"download\"", StorageKey(type), name)) {
-        ShowErrorKey(prompter, texts, "FormGDL_ErrIO");
-        return result;
-    }
-    link.clock().sleepMs(kDownloadReplyWaitMs);
-    std::array<std::uint8_t, 2> ok{};
-    std::uint32_t count = 0;
-    link.ReadPortRetry(ok.data(), static_cast<std::uint32_t>(ok.size()), count, 2, 100);
-    if (count != 2 || ok[0] != 'O' || ok[1] != 'K') {
-        ShowErrorKey(prompter, texts, "FormGDL_ErrIO");
-        return result;
-    }
-
-    const SendResult sent = RunBlockTransfer(link, transfer_, kStoragePacing);
-    result.blocks = transfer_.totalBlocks;
-    switch (sent.outcome) {
-    case SendOutcome::Cancelled:
-        link.ReleasePort();
-        result.outcome = DownloadOutcome::Cancelled;
-        return result;
-    case SendOutcome::WriteFailed:
-    case SendOutcome::ReplyFailed:
-        logMessage(LogLevel::Warning, "transfer",
-                   "block " + std::to_string(sent.block) + " failed (result " + std::to_string(sent.code) + ")");
-        transfer_.cancelFlag = true;
-        ShowErrorKey(prompter, texts, "FormGDL_ErrIO");
-        return result;
-    case SendOutcome::BadChecksum:
-        transfer_.cancelFlag = true;
-        ShowErrorKey(prompter, texts, "_Err_CheckSum");
-        return result;
-    case SendOutcome::Completed:
+    case KeyValueEnd::Refused:
+    case KeyValueEnd::Failed:
         break;
     }
-    return finishTransfer(request, std::move(result));
+    result.outcome = DownloadOutcome::Failed;
+    return result;
 }
 
 DownloadResult StorageManager::finishTransfer(const DownloadRequest& request, DownloadResult result) {
@@ -748,7 +618,7 @@ DownloadResult StorageManager::finishTransfer(const DownloadRequest& request, Do
         return result;
     }
     result.listing = std::move(listing);
-    result.capacity = readCapacity(request.area);
+    result.capacity = ReadCapacity(app(), transfer_, request.area);
     link.UnholdPort();
     ShowInfoKey(a.prompter(), a.Texts(), "_DownloadSuccess");
     result.outcome = DownloadOutcome::Completed;

@@ -15,6 +15,7 @@
 #include "app/printer_selection.h"
 #include "transfer/block_sender.h"
 #include "transfer/image_packing.h"
+#include "transfer/storage_exchange.h"
 #include "transfer/storage_language.h"
 
 #include <array>
@@ -26,17 +27,11 @@
 namespace vorn {
 
 enum class StorageFileType { Picture = 0, Template = 1, AutoTemplate = 2 };
-enum class StorageArea { Ram = 0, Flash = 1 };
 /// TfrmDLFile, or TfrmDLFile_Lirn of the Lirn family.
 enum class StorageVariant { Full, Lirn };
 
 /// `"bitmaps"`, `"labels"`, `"autoform"` (with the quotes, as sent).
 std::string_view StorageKey(StorageFileType type);
-/// "R_" for RAM, "E_" for flash.
-std::string_view StoragePrefix(StorageArea area);
-/// The used and remaining capacity keys of an area (with quotes).
-std::pair<std::string_view, std::string_view> CapacityKeys(StorageArea area);
-
 /// The template languages of `cmbPPL`, in their order ("ZPL" first, the default).
 inline constexpr std::array<std::string_view, 4> kTemplateLanguages{"ZPL", "DPL", "EPL", "TSPL"};
 
@@ -59,15 +54,6 @@ std::string PrefixedName(const StorageEntry& entry);
 /// characters + the template language in lower case + ".prn" (LABEL.PRN in TSPL: LABEL.tspl.prn);
 /// pictures N without its last three characters + "GRF". Pure.
 std::string KeyValueStoredName(StorageFileType type, std::string_view chosenName, std::string_view templateLanguage);
-
-/// The remaining and used capacity of an area as read, and the label text.
-struct Capacity {
-    bool ok = false;
-    long long remaining = 0;
-    long long used = 0;
-    /// "FormDLF_SpaceInfo" with "{0}" the remaining and "{1}" the used bytes, thousands separated.
-    std::string text;
-};
 
 /// The outcome of a listing.
 struct StorageListing {
@@ -195,19 +181,13 @@ public:
     TransferState& Transfer() { return transfer_; }
 
 private:
-    struct ActionPort;
-
     AppState& app() const { return selection_.App(); }
     ProtocolContext context() const { return MakeProtocolContext(selection_.App()); }
     StoragePath pathFor(StorageAction action) const;
-    Capacity readCapacity(StorageArea area);
     StorageListing listKeyValue(StorageFileType type);
     StorageListing listByLanguage(StorageFileType type, StoragePath path);
     StorageListing listAny(StorageFileType type);
-    bool sendDo(std::string_view key, std::string_view argument, std::string_view value);
     bool deleteOne(StorageFileType type, const StorageEntry& entry);
-    DownloadResult downloadKeyValue(const DownloadRequest& request, DownloadResult result,
-                                    std::vector<std::uint8_t> image);
     DownloadResult finishTransfer(const DownloadRequest& request, DownloadResult result);
     std::optional<std::vector<std::uint8_t>> ansiName(std::string_view name) const;
 

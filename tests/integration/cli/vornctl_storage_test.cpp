@@ -129,6 +129,9 @@ TEST_F(VornctlStorage, DownloadListPrintDelete) {
 
     const RunResult print = Run({"--json", "storage", "print", "LOGO.GRF", "--flash"});
     EXPECT_EQ(print.exitCode, 0) << Describe(print);
+    // The print command has no reply: it reaches the printer a moment after vornctl has ended.
+    for (int i = 0; i < 300 && sim.state().storage.printed.empty(); ++i)
+        sim.waitForEvents(sim.events().size() + 1, 10);
     EXPECT_EQ(sim.state().storage.printed, std::vector<std::string>{"bitmaps LOGO.GRF"});
 
     const RunResult refused = Run({"--json", "storage", "delete", "--all", "--flash"});

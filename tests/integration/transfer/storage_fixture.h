@@ -11,7 +11,10 @@
 #include "unit/platform/scoped_env.h"
 #include "unit/transfer/picture_fixtures.h"
 
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vorn::test {
 
@@ -55,6 +58,17 @@ protected:
     std::vector<std::string> Infos() const { return Texts(PromptRecord::Kind::Information); }
     std::vector<std::string> Warnings() const { return Texts(PromptRecord::Kind::Warning); }
     std::string Text(std::string_view key) const { return shipped.text(key); }
+
+    /// Waits until `holds` is true (commands without a reply arrive at the printer a moment after they
+    /// are sent); false after `ms`.
+    static bool Eventually(const std::function<bool()>& holds, int ms = 3000) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (holds())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return holds();
+    }
 
     /// The file the simulated printer holds, or nullopt.
     std::optional<Bytes> Stored(bool ram, const std::string& name) const {

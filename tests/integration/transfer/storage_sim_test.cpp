@@ -203,8 +203,7 @@ TEST_F(StorageCommands, ListPrintDeleteByKeyValue) {
     manager.DeleteAll(StorageFileType::Picture, {{StorageArea::Ram, "A.GRF"}}, StorageArea::Ram);
     EXPECT_FALSE(Stored(true, "A.GRF"));
 
-    const auto state = sim.state();
-    EXPECT_EQ(state.storage.printed, std::vector<std::string>{"bitmaps B.GRF"});
+    EXPECT_TRUE(Eventually([&] { return sim.state().storage.printed == std::vector<std::string>{"bitmaps B.GRF"}; }));
     EXPECT_TRUE(sim.errors().empty()) << sim.errors()[0].note;
     // Every action gave the port back.
     EXPECT_FALSE(shipped.app->Link().PortHeld());
@@ -223,13 +222,14 @@ TEST_F(StorageCommands, TemplatesAutomaticTemplatesAndTheModeSwitch) {
     EXPECT_EQ(autos.autoLine, "Y.prn,X.prn");
     EXPECT_EQ(autos.autoformOn, true);
     EXPECT_TRUE(manager.Print(StorageFileType::AutoTemplate, std::nullopt, {}));
-    EXPECT_EQ(sim.state().storage.printed,
-              (std::vector<std::string>{"labels E_L1.tspl.prn", "autoform R_Y.prn", "autoform E_X.prn"}));
+    const std::vector<std::string> printed = {"labels E_L1.tspl.prn", "autoform R_Y.prn", "autoform E_X.prn"};
+    EXPECT_TRUE(Eventually([&] { return sim.state().storage.printed == printed; }))
+        << ::testing::PrintToString(sim.state().storage.printed);
 
     const AutoformSwitchResult switched = manager.SwitchAutoform(true);
     EXPECT_TRUE(switched.done);
     EXPECT_FALSE(switched.nowOn);
-    EXPECT_EQ(sim.value("autoform_switch"), "off");
+    EXPECT_TRUE(Eventually([&] { return sim.value("autoform_switch") == "off"; }));
     // The restart command goes out on a connection of its own; wait until the printer has read it.
     for (int i = 0; i < 200 && sim.eventsOf(sim::EventKind::Do).back().key != "reset_printer"; ++i)
         sim.waitForEvents(sim.events().size() + 1, 10);
@@ -239,8 +239,7 @@ TEST_F(StorageCommands, TemplatesAutomaticTemplatesAndTheModeSwitch) {
     EXPECT_EQ(dos.back().key, "reset_printer");
 
     manager.Delete(StorageFileType::AutoTemplate, std::nullopt, StorageArea::Flash);
-    EXPECT_FALSE(Stored(false, "X.prn"));
-    EXPECT_FALSE(Stored(true, "Y.prn"));
+    EXPECT_TRUE(Eventually([&] { return !Stored(false, "X.prn") && !Stored(true, "Y.prn"); }));
     EXPECT_TRUE(sim.errors().empty()) << sim.errors()[0].note;
 }
 
@@ -251,8 +250,8 @@ TEST_F(StorageCommands, TheCompactWindowPlacesThePictureFirst) {
     EXPECT_EQ(manager.PrinterLanguage(), ""); // never asked
     EXPECT_FALSE(manager.TemplatesEnabled());
     EXPECT_TRUE(manager.Print(StorageFileType::Picture, StorageEntry{StorageArea::Flash, "B.GRF"}, {}, "12"));
-    EXPECT_EQ(sim.value("pic_start_pos"), "12");
-    EXPECT_EQ(sim.state().storage.printed, std::vector<std::string>{"bitmaps B.GRF"});
+    EXPECT_TRUE(Eventually([&] { return sim.value("pic_start_pos") == "12"; }));
+    EXPECT_TRUE(Eventually([&] { return sim.state().storage.printed == std::vector<std::string>{"bitmaps B.GRF"}; }));
 
     // An empty resolution is no number for this window.
     sim.eraseValue("dpi");
