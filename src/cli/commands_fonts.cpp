@@ -8,6 +8,7 @@
 #include "cli/transfer_progress.h"
 #include "platform/paths.h"
 #include "transfer/font_manager.h"
+#include "transfer/transfer_messages.h"
 #include "transfer/user_font_download.h"
 
 #include <thread>
@@ -77,8 +78,22 @@ CommandResult List(CliSession& session, std::size_t mark, const FontArguments& a
 }
 
 CommandResult Download(CliSession& session, std::size_t mark, const FontArguments& args) {
-    if (!paths::fileStamp(args.name))
+    const paths::FileContents file = paths::readFile(args.name, kMaxFontFileBytes);
+    if (file.status == paths::ReadStatus::TooLarge) {
+        Failure failure = TextFailure(session.Texts(), "_Err_FileToBig");
+        failure.exit = ExitCode::Usage;
+        return CommandResult::Failed(failure);
+    }
+    if (file.status != paths::ReadStatus::Ok)
         return CommandResult::Failed(MissingFile(session.Texts(), args.name));
+    // A file that is no font is bad input: refused before the printer is asked anything.
+    if (auto problem = FontFileProblem(FileNameOf(args.name),
+                                       std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()))) {
+        Failure failure = TextFailure(session.Texts(), "FormDLF_ErrFontFile");
+        failure.exit = ExitCode::Usage;
+        failure.text = ReplaceAllText(failure.text, "{0}", *problem);
+        return CommandResult::Failed(failure);
+    }
     auto opened = OpenFonts(session, mark, args);
     if (auto* failure = std::get_if<Failure>(&opened))
         return CommandResult::Failed(*failure);

@@ -164,5 +164,25 @@ TEST_F(VornctlStorage, AFaultyTransferFailsWithItsMessage) {
     EXPECT_EQ(ErrorKey(full), "mNoSP");
 }
 
+TEST_F(VornctlStorage, ALanguageEmulatingPrinterGetsItsLanguagesCommands) {
+    WriteBytes(Path("LOGO.bmp"), test::MakeBmp(test::NineByThree(), 24));
+    sim.setValue("ppl", "zpl");
+    const std::vector<std::string> printer = {"--port", TcpPort(), "--model", "Lirn-412", "--json"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), printer.begin(), printer.end());
+        return args;
+    };
+    const RunResult dl = Run(with({"storage", "download", Path("LOGO.bmp"), "--flash"}));
+    ASSERT_EQ(dl.exitCode, 0) << Describe(dl);
+    EXPECT_EQ(dl.Json()["name"], "LOGO.GRF");
+    const auto stored = sim.state().storage.flash.files.at("LOGO.GRF");
+    EXPECT_EQ(stored.via, "ZPL");
+    EXPECT_EQ(stored.bytes, (Bytes{0x80, 0x80, 0x00, 0x00, 0xFF, 0x80}));
+    const RunResult list = Run(with({"storage", "list", "--flash"}));
+    ASSERT_EQ(list.exitCode, 0) << Describe(list);
+    EXPECT_EQ(list.Json()["files"][0]["name"], "LOGO.GRF");
+    EXPECT_TRUE(sim.errors().empty()) << sim.errors()[0].note;
+}
+
 } // namespace
 } // namespace vorn::cli_test
