@@ -4,6 +4,7 @@
 #include "app/printer_manager.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/editions.h"
+#include "gui/font_window.h"
 #include "gui/language_font.h"
 #include "gui/printer_information_window.h"
 #include "gui/printer_status_window.h"
@@ -624,8 +625,21 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
             ShowStorageWindow(app_, selection_, this);
         return;
     }
-    // btnPrintText, Button1, Button3: their windows (test printing, fonts) are not part of the
-    // program yet. Nothing is sent to the printer for a window that cannot open.
+    // Button1 carries the font-library caption and opens the user-font download; Button3 opens the
+    // font manager.
+    if (name == "Button1" || name == "Button3") {
+        const SimpleActionResult prepared = PrepareToolWindow(selection_);
+        showAnswer(prepared);
+        if (prepared.outcome != ActionOutcome::Done)
+            return;
+        if (name == "Button1")
+            ShowUserFontWindow(app_, selection_, this);
+        else
+            ShowFontManagerWindow(app_, selection_, this);
+        return;
+    }
+    // btnPrintText: the test printing windows are not part of the program yet. Nothing is sent to
+    // the printer for a window that cannot open.
 }
 
 void T_frmMain_Label::Button4Click() {

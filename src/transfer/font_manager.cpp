@@ -281,7 +281,7 @@ FontDownloadResult FontManager::downloadByLanguage(StoragePath p, const std::str
     // Raw chunks, no reply to each; the listing afterwards tells whether the font arrived.
     const std::size_t chunks = TransferBlockCount(transfer_.image.size(), kLanguageChunk);
     transfer_.totalBlocks = static_cast<int>(chunks);
-    result.blocks = static_cast<int>(chunks);
+    result.blocks = static_cast<int>(chunks); // set once the transfer has started
     for (std::size_t i = 0; i < chunks; ++i) {
         if (transfer_.cancelFlag) {
             link.ReleasePort();
@@ -440,6 +440,34 @@ bool FontManager::TestPrint(const std::optional<StorageEntry>& entry, const Font
         return false;
     }
     return true;
+}
+
+std::string CorrectFontSizeField(FontSizeField field, std::string_view text, bool dpl, int paperWidth) {
+    long value = 0;
+    bool digits = !text.empty();
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            digits = false;
+            break;
+        }
+        value = std::min(value * 10 + (c - '0'), 1000000L);
+    }
+    if (!digits)
+        value = 0; // an empty field counts as 0 first
+    long low = 1, high = 9999;
+    switch (field) {
+    case FontSizeField::PrintableWidth:
+        low = dpl ? 1 : 10;
+        high = dpl ? 999 : std::max(10, paperWidth);
+        break;
+    case FontSizeField::PrintableHeight:
+        low = dpl ? 1 : 10;
+        high = dpl ? 999 : 210;
+        break;
+    case FontSizeField::Offset:
+        break;
+    }
+    return std::to_string(std::clamp(value, low, high));
 }
 
 } // namespace vorn

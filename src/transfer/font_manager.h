@@ -35,6 +35,14 @@ bool ValidFontId(std::string_view id);
 /// double-byte font, "U" and the name's second and third characters. Pure.
 std::string DplFontCode(std::string_view fontName, bool doubleByte);
 
+/// The size fields of the font manager's test print.
+enum class FontSizeField { PrintableWidth, PrintableHeight, Offset };
+
+/// The value a size field takes when it is left: empty counts as 0, then the value is forced into
+/// its range (printable width: 1-999 on a DPL printer, else 10 up to the model's paper width;
+/// printable height: 1-999 on a DPL printer, else 10-210; row and column offsets 1-9999). Pure.
+std::string CorrectFontSizeField(FontSizeField field, std::string_view text, bool dpl, int paperWidth);
+
 /// What the font manager shows besides the list.
 struct FontComponents {
     /// The DPL print settings, the font id and the encoding group (a GroupFileLangTsplDpl printer set

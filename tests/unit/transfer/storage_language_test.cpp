@@ -150,5 +150,24 @@ TEST(FontFiles, FontIdsAndCodes) {
     EXPECT_EQ(DplFontCode("S51ARIAL.ttf", true), "U51");
 }
 
+TEST(FontFiles, SizeFieldsTakeTheirRange) {
+    using F = FontSizeField;
+    struct Case {
+        F field;
+        const char* text;
+        bool dpl;
+        const char* value;
+    };
+    const Case cases[] = {
+        {F::PrintableWidth, "", false, "10"},    {F::PrintableWidth, "200", false, "80"},
+        {F::PrintableWidth, "60", false, "60"},  {F::PrintableWidth, "0", true, "1"},
+        {F::PrintableWidth, "999", true, "999"}, {F::PrintableHeight, "300", false, "210"},
+        {F::PrintableHeight, "5", false, "10"},  {F::PrintableHeight, "1200", true, "999"},
+        {F::Offset, "0", false, "1"},            {F::Offset, "12345", true, "9999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CorrectFontSizeField(c.field, c.text, c.dpl, 80), c.value) << c.text;
+}
+
 } // namespace
 } // namespace vorn
