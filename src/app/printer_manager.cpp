@@ -212,11 +212,22 @@ ConnectionTestResult DialogConnectionTest(PrinterLink& link, const PortControls&
 ConnectionTestResult MainConnectionTest(PrinterLink& link, Prompter& prompter, const TextSource& texts) {
     ConnectionTestResult result;
     result.portString = link.CurrentPortString();
-    result.code = link.OpenPort(result.portString);
+    // The last tool may have left the language of a printer whose SDK object was never created (the
+    // selection creates the object of the language known then): the test creates it, as a tool
+    // that needs another SDK's object does.
+    if (link.HandleOf(link.CurrentSdkKind()) == nullptr &&
+        link.CreatePrinterObject(DefaultSdkModel) != SdkOk) {
+        result.code = link.LastResult();
+        prompter.error(texts.textOf("_MSG_Title_Error"),
+                       ErrorTextWithCode(texts, "_Err_CreatePrinter", result.code));
+        return result;
+    }
+    PortGuard port(link);
+    result.code = port.result();
     // A port still open (5) is no proof that the printer answers, so the test counts it as a failure.
     result.ok = result.code == SdkOk;
+    port.close(); // the printer is free again before the message waits for the user
     ShowOpenResult(prompter, texts, result.code);
-    link.ClosePort();
     return result;
 }
 

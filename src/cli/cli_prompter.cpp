@@ -86,9 +86,14 @@ std::optional<std::string> CliPrompter::LastRefusalSince(std::size_t mark) const
     return lastOf(Box::Kind::Refused, mark);
 }
 
-Failure FailureFromShownError(const std::string& text, const TextSource& texts) {
+Failure FailureFromShownError(const std::string& shown, const TextSource& texts) {
+    // A message with a code carries what the code means on its own line: the failure's text is the
+    // message, the explanation its hint.
+    const std::size_t lineEnd = shown.find('\n');
+    const std::string text = shown.substr(0, lineEnd);
+    const std::string hint = lineEnd == std::string::npos ? std::string() : shown.substr(lineEnd + 1);
     // An error box whose text we cannot name is still an error; it keeps the error title's key.
-    Failure failure{ExitCode::Failed, "_MSG_Title_Error", text, std::nullopt, true};
+    Failure failure{ExitCode::Failed, "_MSG_Title_Error", text, std::nullopt, hint, true};
 
     std::string_view rest = text;
     std::size_t used = 0;

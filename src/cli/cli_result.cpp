@@ -5,21 +5,26 @@
 namespace vorn::cli {
 
 Failure UsageFailure(std::string text) {
-    return Failure{ExitCode::Usage, "usage", std::move(text), std::nullopt, false};
+    return Failure{ExitCode::Usage, "usage", std::move(text), std::nullopt, {}, false};
 }
 
 nlohmann::json FailureJson(const Failure& failure) {
     nlohmann::json error = {{"key", failure.key}, {"text", failure.text}};
     if (failure.code)
         error["code"] = *failure.code;
+    if (!failure.hint.empty())
+        error["hint"] = failure.hint;
     return error;
 }
 
 int EmitResult(const CommandResult& result, bool json) {
     // The message goes to stderr in both forms, so a script that captures only stdout still leaves
     // the reason in its log.
-    if (result.failure && !result.failure->shown)
+    if (result.failure && !result.failure->shown) {
         std::cerr << result.failure->text << '\n';
+        if (!result.failure->hint.empty())
+            std::cerr << result.failure->hint << '\n';
+    }
     if (json) {
         nlohmann::json out = result.json;
         if (result.failure)

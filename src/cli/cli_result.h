@@ -24,6 +24,8 @@ struct Failure {
     std::string key;
     std::string text;
     std::optional<int> code;
+    /// What the code means, in the user's language ("" when there is nothing to add).
+    std::string hint;
     /// The message already went to stderr through the prompter (the core reported it itself).
     bool shown = false;
 };
@@ -45,7 +47,7 @@ struct CommandResult {
     }
 };
 
-/// {"key":...,"text":...,"code":N}, "code" only where there is one.
+/// {"key":...,"text":...,"code":N,"hint":...}, "code" and "hint" only where there is one.
 nlohmann::json FailureJson(const Failure& failure);
 
 /// Writes the result: with `json` one object on stdout (the failure as its "error" member), else the

@@ -7,11 +7,16 @@
 namespace vorn::cli {
 
 Failure CodeFailure(const TextSource& texts, std::string_view key, int code) {
-    return Failure{ExitCode::Failed, std::string(key), ErrorTextWithCode(texts, key, code), code, false};
+    return Failure{ExitCode::Failed,
+                   std::string(key),
+                   texts.textOf(key) + ":" + std::to_string(code),
+                   code,
+                   ResultCodeHint(texts, code),
+                   false};
 }
 
 Failure TextFailure(const TextSource& texts, std::string_view key) {
-    return Failure{ExitCode::Failed, std::string(key), texts.textOf(key), std::nullopt, false};
+    return Failure{ExitCode::Failed, std::string(key), texts.textOf(key), std::nullopt, {}, false};
 }
 
 Failure WithShownText(Failure failure, const std::optional<std::string>& shown) {

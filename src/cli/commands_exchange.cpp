@@ -55,9 +55,19 @@ private:
     bool opened_;
 };
 
+/// A text that the code page of the protocol cannot hold would reach the printer with "?" in place
+/// of what the user typed: refused before anything is sent.
+std::optional<Failure> CodePageFailure(CliSession& session, std::string_view what, std::string_view text) {
+    if (auto problem = CodePageProblem(text, session.Context().codePage))
+        return UsageFailure(std::string(what) + ": " + *problem + "; nothing was sent");
+    return std::nullopt;
+}
+
 CommandResult Getval(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
     if (auto problem = FrameTextProblem("KEY", args.key))
         return CommandResult::Failed(UsageFailure(*problem));
+    if (auto failure = CodePageFailure(session, "KEY", args.key))
+        return CommandResult::Failed(*failure);
     const auto wait = OptionalNumber(args.wait, kTextReplyWaitMs, kMaxWaitMs);
     if (!wait)
         return CommandResult::Failed(BadNumber("--wait", args.wait, kMaxWaitMs));
@@ -84,6 +94,9 @@ CommandResult Setval(CliSession& session, std::size_t mark, const ExchangeArgume
         return CommandResult::Failed(UsageFailure(*problem));
     if (auto problem = FrameTextProblem("VALUE", args.value, true))
         return CommandResult::Failed(UsageFailure(*problem));
+    for (const auto& [what, text] : {std::pair{"KEY", &args.key}, std::pair{"VALUE", &args.value}})
+        if (auto failure = CodePageFailure(session, what, *text))
+            return CommandResult::Failed(*failure);
     if (auto failure = PrepareConsole(session, mark))
         return CommandResult::Failed(*failure);
 
@@ -112,6 +125,10 @@ CommandResult Do(CliSession& session, std::size_t mark, const ExchangeArguments&
         if (auto problem = FrameTextProblem("--arg", args.arg))
             return CommandResult::Failed(UsageFailure(*problem));
     }
+    for (const auto& [what, text] :
+         {std::pair{"KEY", &args.key}, std::pair{"VALUE", &args.value}, std::pair{"--arg", &args.arg}})
+        if (auto failure = CodePageFailure(session, what, *text))
+            return CommandResult::Failed(*failure);
     if (auto failure = PrepareConsole(session, mark))
         return CommandResult::Failed(*failure);
 
@@ -192,6 +209,8 @@ CommandResult Setkey(CliSession& session, std::size_t mark, const ExchangeArgume
         length = ParseNumber(args.length, 0xFF);
         if (!length || *length == 0)
             return CommandResult::Failed(UsageFailure("--text needs --length N with N from 1 to 255"));
+        if (auto failure = CodePageFailure(session, "--text", args.text))
+            return CommandResult::Failed(*failure);
     }
     if (auto failure = PrepareConsole(session, mark))
         return CommandResult::Failed(*failure);
@@ -228,6 +247,8 @@ std::variant<std::vector<std::uint8_t>, Failure> SendBytes(CliSession& session,
         bytes = std::move(*parsed);
     } else if (!args.sendText.empty()) {
         // The console sends its text pages in the ANSI code page of the language.
+        if (auto failure = CodePageFailure(session, "--text", args.sendText))
+            return *failure;
         const auto encoded = codepage::fromUtf8(args.sendText, session.Context().codePage);
         if (!encoded.ok)
             return UsageFailure("--text: " + encoded.error);

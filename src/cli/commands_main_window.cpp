@@ -68,7 +68,7 @@ CommandResult Status(CliSession& session) {
         return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
     if (!status.replyOk)
         return CommandResult::Failed(
-            Failure{ExitCode::Failed, "_Err_ReadData", status.text, std::nullopt, false});
+            Failure{ExitCode::Failed, "_Err_ReadData", status.text, std::nullopt, {}, false});
 
     CommandResult result;
     result.json["conditions"] = nlohmann::json::array();

@@ -31,7 +31,7 @@ CommandResult ParamsRead(CliSession& session, const ParamBlockArguments& args) {
     if (!read.ok()) {
         if (read.code != 0)
             return CommandResult::Failed(CodeFailure(session.Texts(), read.key, read.code));
-        return CommandResult::Failed(Failure{ExitCode::Failed, read.key, read.text, std::nullopt, false});
+        return CommandResult::Failed(Failure{ExitCode::Failed, read.key, read.text, std::nullopt, {}, false});
     }
     if (!args.out.empty()) {
         const std::string bytes(block.begin(), block.end());

@@ -297,8 +297,24 @@ int PrinterLink::ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::
     return record(result);
 }
 
+std::string ResultCodeHintKey(int code) {
+    return "_ErrCodeHint_" +
+           (code < 0 ? "m" + std::to_string(-static_cast<long long>(code)) : std::to_string(code));
+}
+
+std::string ResultCodeHint(const TextSource& texts, int code) {
+    if (code == SdkOk)
+        return {};
+    return texts.textOf(ResultCodeHintKey(code));
+}
+
 std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int code) {
-    return texts.textOf(key) + ":" + std::to_string(code) + " (" + ResultCodeText(code) + ")";
+    // The message itself is the program's "text:code"; the explanation is a line of its own, so
+    // whoever reads the message by its form still finds it.
+    std::string text = texts.textOf(key) + ":" + std::to_string(code);
+    if (const std::string hint = ResultCodeHint(texts, code); !hint.empty())
+        text += "\n" + hint;
+    return text;
 }
 
 void PrinterLink::ReportOpenFailure(int code) {

@@ -25,9 +25,17 @@ std::string ProtocolName(int protocol);
 /// "Desc:ESC", "Desc:TSPL", "Desc:STAR", "Desc:CPCL", "Desc:ZPL", "Desc:EPL"; "Desc:" + number else.
 std::string ProtocolDescriptor(int protocol);
 
-/// A failure text with its code: the text of `key`, ":", the decimal code and what the code means
-/// ("_Err_CreatePrinter" text + ":-11 (not found)"). Every message that shows a result code uses it.
+/// A failure text with its code: the text of `key`, ":" and the decimal code, then, on a second line,
+/// what the code means in the user's language ("Could not open the port:-14" LF "Connection refused:
+/// ..."). Every message that shows a result code uses it.
 std::string ErrorTextWithCode(const TextSource& texts, std::string_view key, int code);
+
+/// What a result code means, in the user's language (language key "_ErrCodeHint_" + the code, a
+/// minus sign written "m": "_ErrCodeHint_m14"); "" for 0 and for codes without a text.
+std::string ResultCodeHint(const TextSource& texts, int code);
+
+/// The language key of a code's hint ("_ErrCodeHint_m14", "_ErrCodeHint_5").
+std::string ResultCodeHintKey(int code);
 
 /// True for a serial port string: one that carries ",BAUDRATE_" or begins with "COM" (device paths
 /// such as "/dev/ttyUSB0,BAUDRATE_9600" hold no "COM", so the text test alone is not enough).

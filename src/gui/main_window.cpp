@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QEvent>
@@ -183,6 +184,9 @@ T_frmMain_Label::T_frmMain_Label(AppState& app, UsbDeviceList& usbDevices, PortL
 }
 
 T_frmMain_Label::~T_frmMain_Label() {
+    // The application's state goes with the window: an exchange still using it ends first. The
+    // window is whole here, so the events the wait lets through find it intact.
+    runner_->WaitForIdle(60000);
     app_.MainWindowDestroyed();
 }
 
@@ -297,6 +301,20 @@ void T_frmMain_Label::buildControls() {
     btnMore_ = bottomButton("btnMore", 36);
     btnMore_->setText("+");
     btnMore_->hide();
+    lblStatus_ = new QLabel(this);
+    lblStatus_->setObjectName("lblStatus");
+    lblStatus_->resize(0, kBottomButtonHeight);
+
+    // While an exchange runs, nothing that would start another one or change the current printer
+    // can be pressed; the window itself keeps painting.
+    runner_ = new ExchangeRunner(this, lblStatus_);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             lvPrinterList_, btnAddPrinter_, btnModifyPrinter_, btnDeletePrinter_, btnConnectTest_, btnDFU_,
+             btnDFU2_, cmbToolLang_, btnGetProtocolType_, btnVpidMg_, btnSetToolLangOrOther_,
+             btnGetToolLangOrOther_})
+        runner_->AddControl(control);
+    for (auto& [name, button] : functionButtons_)
+        runner_->AddControl(button);
     PMenuMore_ = new QMenu(this);
     PMenuMore_->setObjectName("PMenuMore");
     QMenu* testMenu = PMenuMore_->addMenu("Test");
@@ -357,8 +375,8 @@ void T_frmMain_Label::FormShow() {
     LoadPrinterList();
     updateDeleteButton();
     loading_ = false;
-    app_.SdkStartupCheck();
 
+    // The font of the language settled at start-up; it stays the window's font for the whole run.
     ApplyLanguageFont(this, app_.Texts().Font());
     lblPrinterList_->adjustSize();
 
@@ -369,6 +387,7 @@ void T_frmMain_Label::FormShow() {
             ApplyToolLanguage();
         }
     }
+    app_.SdkStartupCheck();
 }
 
 void T_frmMain_Label::BuildSystemOptionRows() {
@@ -534,6 +553,7 @@ void T_frmMain_Label::SetBtnPosi(QPushButton* button) {
 }
 
 void T_frmMain_Label::ApplyButtonVisibility() {
+    layoutModel_ = app_.CurrentModel;
     const ButtonVisibility visibility = vorn::ApplyButtonVisibility(CollectButtonInputs(app_, selection_));
     cellCounter_ = 0;
     placed_.clear();
@@ -584,6 +604,13 @@ void T_frmMain_Label::LayoutWindow() {
     btnDFU2_->move(out.dfu2Left, out.dfuTop);
     btnQuit_->move(in.pageLeft + in.pageWidth - btnQuit_->width(), out.dfuTop);
     btnMore_->move(btnQuit_->x() - 8 - btnMore_->width(), out.dfuTop);
+    // The status text takes the room between the firmware buttons and the buttons on the right.
+    const QPushButton* leftOfStatus = btnDFU2_->isVisibleTo(this) ? btnDFU2_ : btnDFU_;
+    const int statusLeft =
+        leftOfStatus->isVisibleTo(this) ? leftOfStatus->geometry().right() + 9 : in.pageLeft;
+    const int statusRight = (btnMore_->isVisibleTo(this) ? btnMore_->x() : btnQuit_->x()) - 8;
+    lblStatus_->setGeometry(statusLeft, out.dfuTop, std::max(0, statusRight - statusLeft),
+                            kBottomButtonHeight);
 
     const int rowsBottom = systemOptionRows_.LayOut(6);
     // The rows take the page's width less its frame and a vertical scroll bar, whether or not the
@@ -604,18 +631,41 @@ void T_frmMain_Label::showAnswer(const SimpleActionResult& result) {
         showProtocolText(result.protocolText);
 }
 
+QString T_frmMain_Label::busyText() const {
+    return Q(app_.Texts().TextOf("FormCommon_Busy"));
+}
+
+void T_frmMain_Label::followResolvedModel() {
+    if (app_.CurrentModel == layoutModel_)
+        return;
+    edtPrtBasName_->setText(Q(app_.BaseModel));
+    txtMap_->setText(Q(app_.CurrentMapModel));
+    ApplyButtonVisibility();
+    LayoutWindow();
+}
+
 void T_frmMain_Label::MouseClick(QPushButton* button) {
     const std::string name = S(button->objectName());
     if (const auto action = SimpleActionOfButton(name)) {
-        showAnswer(RunSimpleAction(selection_, *action));
+        const SimpleAction chosen = *action;
+        runner_->Run<SimpleActionResult>(
+            busyText(), [this, chosen] { return RunSimpleAction(selection_, chosen); },
+            [this](SimpleActionResult result) {
+                showAnswer(result);
+                followResolvedModel();
+            });
         return;
     }
     if (name == "btnPrinterInformation") {
-        const SimpleActionResult prepared = PrepareToolWindow(selection_);
-        showAnswer(prepared);
-        if (prepared.outcome == ActionOutcome::Done &&
-            PrinterInformationAllowed(prepared.protocol, app_.prompter(), app_.Texts()))
-            ShowPrinterInformationWindow(app_, this);
+        runner_->Run<SimpleActionResult>(
+            busyText(), [this] { return PrepareToolWindow(selection_); },
+            [this](SimpleActionResult prepared) {
+                showAnswer(prepared);
+                followResolvedModel();
+                if (prepared.outcome == ActionOutcome::Done &&
+                    PrinterInformationAllowed(prepared.protocol, app_.prompter(), app_.Texts()))
+                    ShowPrinterInformationWindow(app_, this);
+            });
         return;
     }
     if (name == "Button2") {
@@ -644,6 +694,13 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
 
 void T_frmMain_Label::Button4Click() {
     ShowPrinterStatusWindow(app_, this);
+}
+
+void T_frmMain_Label::closeEvent(QCloseEvent* event) {
+    // The application goes with this window: an exchange still running ends first (it is bounded).
+    if (runner_->Busy())
+        runner_->WaitForIdle(60000);
+    QWidget::closeEvent(event);
 }
 
 // --- list editing ----------------------------------------------------------------------------------
@@ -687,7 +744,7 @@ void T_frmMain_Label::btnDeletePrinterClick() {
 void T_frmMain_Label::btnConnectTestClick() {
     if (selectedRow() < 0)
         selectRow(lastSelectedIndex_);
-    MainConnectionTest(app_.Link(), app_.prompter(), app_.Texts());
+    runner_->RunVoid(busyText(), [this] { MainConnectionTest(app_.Link(), app_.prompter(), app_.Texts()); });
 }
 
 // --- pages, tool language, developer functions -----------------------------------------------------
@@ -726,15 +783,19 @@ void T_frmMain_Label::ApplyToolLanguage() {
     if (lcid.empty())
         return;
     app_.ApplyToolLanguage(lcid);
+    // The window keeps the font it got at start-up; windows opened from now on take the new one.
     InitLanguage();
-    ApplyLanguageFont(this, app_.Texts().Font());
     lblPrinterList_->adjustSize();
 }
 
 void T_frmMain_Label::btnGetProtocolTypeClick() {
-    const ProtocolQueryResult query = selection_.QueryProtocol(ProtocolQueryStage::SystemOptions);
-    // A port that did not open or a question that failed has been reported; no answer is shown.
-    showProtocolText(query.ok ? query.finalText : query.firstText);
+    showProtocolText(ProtocolName(ProtocolTspl) + ",ProtocolType(03_01)");
+    runner_->Run<ProtocolQueryResult>(
+        busyText(), [this] { return selection_.QueryProtocol(ProtocolQueryStage::SystemOptions); },
+        [this](ProtocolQueryResult query) {
+            // A port that did not open or a question that failed has been reported; no answer is shown.
+            showProtocolText(query.ok ? query.finalText : query.firstText);
+        });
 }
 
 void T_frmMain_Label::btnMoreClick() {

@@ -10,6 +10,7 @@
 
 #include "app/main_layout.h"
 #include "app/printer_selection.h"
+#include "gui/exchange_runner.h"
 #include "gui/printer_manage_dialog.h"
 #include "gui/widget_rows.h"
 #include "paramset/row_layout.h"
@@ -68,9 +69,13 @@ public:
     const std::vector<QPushButton*>& PlacedButtons() const { return placed_; }
     /// True once the first show built the window.
     bool Built() const { return built_; }
+    /// The runner of the window's own printer exchanges (actions, connection test, language query).
+    ExchangeRunner& Runner() { return *runner_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// Waits for a running exchange before the window (and the application with it) goes.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -91,6 +96,11 @@ private:
     void updateDeleteButton();
     void showProtocolText(const std::string& text);
     void showAnswer(const SimpleActionResult& result);
+    /// A tool button's check may resolve the printer to another model (the USB identity): the
+    /// buttons and the layout follow the model the tools now work with.
+    void followResolvedModel();
+    /// The text shown while the window's own exchanges run.
+    QString busyText() const;
 
     // Event handlers, named as the program names them.
     void lvPrinterListClick();
@@ -120,6 +130,9 @@ private:
     WidgetRows widgetRows_;
     std::vector<QPushButton*> placed_;
     int cellCounter_ = 0;
+    /// The model the function buttons were laid out for.
+    std::string layoutModel_;
+    ExchangeRunner* runner_ = nullptr;
 
     QLabel* lblPrinterList_;
     QTreeWidget* lvPrinterList_;
@@ -153,6 +166,7 @@ private:
     QPushButton* btnDFU2_;
     QPushButton* btnQuit_;
     QPushButton* btnMore_;
+    QLabel* lblStatus_;
     QMenu* PMenuMore_;
     QAction* mitemTest_;
     QAction* mitemGetPrtBasName_;

@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 
 namespace vorn {
 namespace {
@@ -45,7 +44,7 @@ std::string ShortDateText(std::chrono::year_month_day date) {
 } // namespace
 
 T_frmPrinterInformation::T_frmPrinterInformation(AppState& app, QWidget* parent)
-    : QDialog(parent), app_(app), rows_([&app](std::string_view report) { app.WriteLog(report); }) {
+    : ToolDialog(parent), app_(app), rows_([&app](std::string_view report) { app.WriteLog(report); }) {
     setObjectName("T_frmPrinterInformation");
     setModal(true);
     setWindowTitle(QString::fromUtf8("打印机信息"));
@@ -66,6 +65,9 @@ T_frmPrinterInformation::T_frmPrinterInformation(AppState& app, QWidget* parent)
     btnClose_->setObjectName("btnClose");
     btnClose_->setText(QString::fromUtf8("关闭"));
     connect(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
+    lblStatus_ = new QLabel(this);
+    lblStatus_->setObjectName("lblStatus");
+    Runner().SetStatusLabel(lblStatus_);
 
     // The switches are evaluated over the lists as the catalogue holds them now: the window is
     // created per use, so a list edited since start-up applies at the next opening.
@@ -93,6 +95,8 @@ void T_frmPrinterInformation::LayOutRows() {
     pnlRows_->setGeometry(0, 0, kClientWidth, panelHeight);
     btnClose_->setGeometry(kClientWidth - kButtonWidth - 12, panelHeight + kMargin, kButtonWidth,
                            kButtonHeight);
+    lblStatus_->setGeometry(kCaptionLeft, panelHeight + kMargin, kClientWidth - kButtonWidth - 36,
+                            kButtonHeight);
     setFixedSize(kClientWidth, btnClose_->geometry().bottom() + 1 + kMargin);
 }
 
@@ -112,15 +116,41 @@ void T_frmPrinterInformation::InitLanguage() {
         label->setGeometry(kValueLeft, label->y(), kValueWidth, kRowHeight);
 }
 
+void T_frmPrinterInformation::ShowRows(const PrinterInformation& information) {
+    const auto show = [](QLabel* value, const InformationRow& row) {
+        // A row not read yet keeps its pending mark.
+        if (!row.text.empty() || row.failed)
+            value->setText(Q(row.text));
+    };
+    show(lblProduceDateValue_, information.produceDate);
+    show(lblPrintLengthValue_, information.printLength);
+    show(lblFirmwareVersionValue_, information.firmwareVersion);
+}
+
 void T_frmPrinterInformation::ReadInformation() {
     InitLanguage();
+    // The rows still to be read say so; each is replaced by its value as soon as it is read.
+    const QString pending = Q(app_.Texts().TextOf("FormCommon_Pending"));
     for (QLabel* value : {lblProduceDateValue_, lblPrintLengthValue_, lblFirmwareVersionValue_})
-        value->clear();
-    ProtocolContext ctx = MakeProtocolContext(app_);
-    information_ = ReadPrinterInformation(ctx, rules_, QDate::currentDate().year(), ShortDateText);
-    lblProduceDateValue_->setText(Q(information_.produceDate.text));
-    lblPrintLengthValue_->setText(Q(information_.printLength.text));
-    lblFirmwareVersionValue_->setText(Q(information_.firmwareVersion.text));
+        value->setText(pending);
+    const PrinterInformationRules rules = rules_;
+    Runner().Run<PrinterInformation>(
+        Q(app_.Texts().TextOf("FormCommon_Busy")),
+        [this, rules] {
+            ProtocolContext ctx = MakeProtocolContext(app_);
+            return ReadPrinterInformation(ctx, rules, QDate::currentDate().year(), ShortDateText,
+                                          [this](const PrinterInformation& soFar) {
+                                              Runner().Post([this, soFar] { ShowRows(soFar); });
+                                          });
+        },
+        [this](PrinterInformation information) {
+            information_ = std::move(information);
+            // Every row as it ended: empty when the port did not open (the message has been shown) or
+            // a text query got no reply.
+            lblProduceDateValue_->setText(Q(information_.produceDate.text));
+            lblPrintLengthValue_->setText(Q(information_.printLength.text));
+            lblFirmwareVersionValue_->setText(Q(information_.firmwareVersion.text));
+        });
 }
 
 void T_frmPrinterInformation::showEvent(QShowEvent* event) {
@@ -128,8 +158,8 @@ void T_frmPrinterInformation::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    // Read after the window has appeared, so the user sees what is being waited for.
-    QTimer::singleShot(0, this, [this] { ReadInformation(); });
+    // The read runs on the runner: the window appears at once and fills its rows as they come.
+    ReadInformation();
 }
 
 void ShowPrinterInformationWindow(AppState& app, QWidget* parent) {

@@ -3,11 +3,10 @@
 // current printer, read once when the window is shown. The readout itself lives in
 // tools/printer_information; this window fills its rows from the result.
 
+#include "gui/tool_dialog.h"
 #include "gui/widget_rows.h"
 #include "paramset/row_layout.h"
 #include "tools/printer_information.h"
-
-#include <QDialog>
 
 class QFrame;
 class QLabel;
@@ -20,15 +19,17 @@ class AppState;
 /// Opens `T_frmPrinterInformation` modally for the current printer of `app`.
 void ShowPrinterInformationWindow(AppState& app, QWidget* parent);
 
-class T_frmPrinterInformation : public QDialog {
+class T_frmPrinterInformation : public ToolDialog {
+    Q_OBJECT
 public:
     /// Decides the rows for the current printer of `app` (ListedModel, CurrentModel) and lays them out.
     T_frmPrinterInformation(AppState& app, QWidget* parent = nullptr);
 
-    /// Applies the language, clears the values and reads every shown row from the printer.
-    /// Runs once, just after the window first appears.
+    /// Applies the language, marks the shown rows pending and starts reading them from the printer on
+    /// the window's runner; each row is filled as soon as it is read. Runs once, just after the
+    /// window first appears.
     void ReadInformation();
-    /// The readout of the last ReadInformation.
+    /// The readout of the last ReadInformation, once it ended.
     const PrinterInformation& Information() const { return information_; }
     const PrinterInformationRules& Rules() const { return rules_; }
 
@@ -38,6 +39,7 @@ protected:
 private:
     void InitLanguage();
     void LayOutRows();
+    void ShowRows(const PrinterInformation& information);
 
     AppState& app_;
     PrinterInformationRules rules_;
@@ -52,6 +54,7 @@ private:
     QLabel* lblFirmwareVersion_;
     QLabel* lblFirmwareVersionValue_;
     QPushButton* btnClose_;
+    QLabel* lblStatus_;
     WidgetRows widgetRows_;
     TObj_Ult_PrtParaManage rows_;
 };

@@ -68,7 +68,7 @@ ManagerButtonLefts ManagerButtonPositions(int barWidth, int okWidth, int closeWi
 
 T_frmPrinterManage_Label::T_frmPrinterManage_Label(AppState& app, std::string listPath, PortLister ports,
                                                    QWidget* parent)
-    : QDialog(parent), app_(app), listPath_(std::move(listPath)), ports_(std::move(ports)) {
+    : ToolDialog(parent), app_(app), listPath_(std::move(listPath)), ports_(std::move(ports)) {
     setObjectName("T_frmPrinterManage_Label");
     setModal(true);
     setWindowTitle(QString::fromUtf8("打印机管理"));
@@ -155,6 +155,8 @@ void T_frmPrinterManage_Label::buildControls() {
     connect(cmbPortType_, &QComboBox::activated, this, [this] { cmbPortTypeChange(); });
     connect(cmbToolVariant_, &QComboBox::currentIndexChanged, this, [this] { cmbToolVariantChange(); });
     connect(btnConnectTest_, &QPushButton::clicked, this, [this] { btnConnectTestClick(); });
+    Runner().AddControl(btnConnectTest_);
+    Runner().AddControl(btnOK_);
     connect(btnOK_, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -336,8 +338,12 @@ PortControls T_frmPrinterManage_Label::CurrentPortControls() const {
 }
 
 void T_frmPrinterManage_Label::btnConnectTestClick() {
-    DialogConnectionTest(app_.Link(), CurrentPortControls(), app_.prompter(), app_.Texts(),
-                         app_.VornVar() ? &app_.VornVar()->ConnectionFactory : nullptr);
+    // The controls are read here, on the GUI thread; the test itself runs on the window's runner.
+    const PortControls controls = CurrentPortControls();
+    Runner().RunVoid(Q(app_.Texts().TextOf("FormCommon_Busy")), [this, controls] {
+        DialogConnectionTest(app_.Link(), controls, app_.prompter(), app_.Texts(),
+                             app_.VornVar() ? &app_.VornVar()->ConnectionFactory : nullptr);
+    });
 }
 
 void T_frmPrinterManage_Label::btnOKClick() {

@@ -5,8 +5,8 @@
 // main window and reused: the main window sets the mode and the entry before each showing.
 
 #include "app/printer_manager.h"
+#include "gui/tool_dialog.h"
 
-#include <QDialog>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,7 +36,7 @@ struct ManagerButtonLefts {
 };
 ManagerButtonLefts ManagerButtonPositions(int barWidth, int okWidth, int closeWidth);
 
-class T_frmPrinterManage_Label : public QDialog {
+class T_frmPrinterManage_Label : public ToolDialog {
     Q_OBJECT
 public:
     /// `listPath` is the printer list file OK writes to.

@@ -9,10 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
+#include <QTime>
 
 namespace vorn {
-T_frmPrinterStatus::T_frmPrinterStatus(AppState& app, QWidget* parent) : QDialog(parent), app_(app) {
+T_frmPrinterStatus::T_frmPrinterStatus(AppState& app, QWidget* parent) : ToolDialog(parent), app_(app) {
     setObjectName("T_frmPrinterStatus");
     setModal(true);
     setWindowTitle(QString::fromUtf8("打印机状态"));
@@ -25,12 +25,21 @@ T_frmPrinterStatus::T_frmPrinterStatus(AppState& app, QWidget* parent) : QDialog
     memPrinterStatus_ = new QPlainTextEdit(this);
     memPrinterStatus_->setObjectName("memPrinterStatus");
     memPrinterStatus_->setReadOnly(true);
-    memPrinterStatus_->setGeometry(12, 36, 336, 246);
+    memPrinterStatus_->setGeometry(12, 36, 336, 226);
+
+    lblReadTime_ = new QLabel(this);
+    lblReadTime_->setObjectName("lblReadTime");
+    lblReadTime_->setGeometry(12, 264, 336, 21);
+    lblStatus_ = new QLabel(this);
+    lblStatus_->setObjectName("lblStatus");
+    lblStatus_->setGeometry(12, 292, 144, 27);
+    Runner().SetStatusLabel(lblStatus_);
 
     btnRefresh_ = new QPushButton(QString::fromUtf8("刷新"), this);
     btnRefresh_->setObjectName("btnRefresh");
     btnRefresh_->setGeometry(162, 292, 90, 27);
     connect(btnRefresh_, &QPushButton::clicked, this, [this] { RefreshStatus(); });
+    Runner().AddControl(btnRefresh_);
 
     btnClose_ = new QPushButton(QString::fromUtf8("关闭"), this);
     btnClose_->setObjectName("btnClose");
@@ -45,18 +54,47 @@ void T_frmPrinterStatus::InitLanguage() {
     btnRefresh_->setText(Q(texts.TextOf("FormPrinterStatus_btnRefresh")));
     btnClose_->setText(Q(texts.TextOf("_Close")));
     ApplyLanguageFont(this, texts.Font());
+    ShowReadTime();
 }
 
 void T_frmPrinterStatus::RefreshStatus() {
-    ProtocolContext ctx = MakeProtocolContext(app_);
-    PrinterStatus status = RefreshPrinterStatus(ctx);
-    if (!status.portOpened)
-        return; // the message has been shown; what the area showed before stays
+    Runner().Run<PrinterStatus>(
+        Q(app_.Texts().TextOf("FormCommon_Busy")),
+        [this] {
+            ProtocolContext ctx = MakeProtocolContext(app_);
+            return RefreshPrinterStatus(ctx);
+        },
+        [this](PrinterStatus status) { ShowStatus(std::move(status)); });
+}
+
+void T_frmPrinterStatus::ShowStatus(PrinterStatus status) {
+    if (!status.portOpened) {
+        // The message has been shown. What the area showed is what the printer said before: kept,
+        // dimmed and dated, never passed off as its state now.
+        stale_ = !memPrinterStatus_->toPlainText().isEmpty();
+        memPrinterStatus_->setEnabled(!stale_);
+        ShowReadTime();
+        return;
+    }
     status_ = std::move(status);
+    stale_ = false;
+    readAt_ = QTime::currentTime();
+    memPrinterStatus_->setEnabled(true);
     // The lines end with CR LF as the printer's other tools write them; the text control wants LF.
     QString text = Q(status_.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     memPrinterStatus_->setPlainText(text);
+    ShowReadTime();
+}
+
+void T_frmPrinterStatus::ShowReadTime() {
+    if (readAt_.isNull()) {
+        lblReadTime_->clear();
+        return;
+    }
+    const std::string key = stale_ ? "FormPrinterStatus_ReadAtStale" : "FormPrinterStatus_ReadAt";
+    lblReadTime_->setText(Q(app_.Texts().TextOf(key))
+                              .replace(QStringLiteral("{0}"), readAt_.toString(QStringLiteral("HH:mm:ss"))));
 }
 
 void T_frmPrinterStatus::showEvent(QShowEvent* event) {
@@ -65,7 +103,7 @@ void T_frmPrinterStatus::showEvent(QShowEvent* event) {
         return;
     shownOnce_ = true;
     InitLanguage();
-    QTimer::singleShot(0, this, [this] { RefreshStatus(); });
+    RefreshStatus();
 }
 
 void ShowPrinterStatusWindow(AppState& app, QWidget* parent) {

@@ -2,9 +2,10 @@
 // The printer status window: the conditions set in the printer's status word, one per line. The
 // exchange and decoding live in tools/printer_status; this window shows the result.
 
+#include "gui/tool_dialog.h"
 #include "tools/printer_status.h"
 
-#include <QDialog>
+#include <QTime>
 
 class QLabel;
 class QPlainTextEdit;
@@ -17,12 +18,15 @@ class AppState;
 /// Opens `T_frmPrinterStatus` modally for the current printer of `app`; it refreshes on showing.
 void ShowPrinterStatusWindow(AppState& app, QWidget* parent);
 
-class T_frmPrinterStatus : public QDialog {
+class T_frmPrinterStatus : public ToolDialog {
+    Q_OBJECT
 public:
     explicit T_frmPrinterStatus(AppState& app, QWidget* parent = nullptr);
 
-    /// Asks the printer for its status and shows the set conditions; on an open failure the status
-    /// text stays as it was. Runs when the window first appears and on `btnRefresh`.
+    /// Starts asking the printer for its status on the window's runner and shows the set conditions
+    /// with the time they were read. When the port does not open, the conditions of the last good
+    /// refresh stay, dimmed, with the time they were read: they are no longer current. Runs when the
+    /// window first appears and on `btnRefresh`.
     void RefreshStatus();
     /// The outcome of the last refresh.
     const PrinterStatus& Status() const { return status_; }
@@ -32,6 +36,8 @@ protected:
 
 private:
     void InitLanguage();
+    void ShowStatus(PrinterStatus status);
+    void ShowReadTime();
 
     AppState& app_;
     PrinterStatus status_;
@@ -39,6 +45,10 @@ private:
 
     QLabel* lblPrinterStatus_;
     QPlainTextEdit* memPrinterStatus_;
+    QLabel* lblReadTime_;
+    QLabel* lblStatus_;
+    QTime readAt_; ///< when the shown conditions were read; null before the first good refresh
+    bool stale_ = false;
     QPushButton* btnRefresh_;
     QPushButton* btnClose_;
 };

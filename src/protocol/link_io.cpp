@@ -25,9 +25,10 @@ void CloseTsplPort(PrinterLink& link) {
 }
 
 void ReportTsplOpenFailure(ProtocolContext& ctx, int code) {
-    ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"), std::to_string(code) + ":" +
-                                                                 ctx.texts.textOf("_Err_OpenPort") + " (" +
-                                                                 ResultCodeText(code) + ")");
+    std::string text = std::to_string(code) + ":" + ctx.texts.textOf("_Err_OpenPort");
+    if (const std::string hint = ResultCodeHint(ctx.texts, code); !hint.empty())
+        text += "\n" + hint;
+    ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"), text);
 }
 
 } // namespace vorn

@@ -301,7 +301,8 @@ std::string ReadFirmwareVersion(ProtocolContext& ctx, const PrinterInformationRu
 }
 
 PrinterInformation ReadPrinterInformation(ProtocolContext& ctx, const PrinterInformationRules& rules,
-                                          int currentYear, const DateFormatter& formatDate) {
+                                          int currentYear, const DateFormatter& formatDate,
+                                          const InformationProgress& progress) {
     PrinterInformation info;
     info.produceDate.visible = rules.showProduceDate;
     info.printLength.visible = true;
@@ -314,12 +315,21 @@ PrinterInformation ReadPrinterInformation(ProtocolContext& ctx, const PrinterInf
         return info;
     }
     info.portOpened = true;
+    const auto report = [&] {
+        if (progress)
+            progress(info);
+    };
     // Every row is read whatever became of the rows before it.
-    if (rules.showProduceDate)
+    if (rules.showProduceDate) {
         info.produceDate = ProduceDateRow(ctx, rules.produceDate, currentYear, formatDate);
+        report();
+    }
     info.printLength = PrintLengthRow(ctx, rules);
-    if (rules.showFirmwareVersion)
+    report();
+    if (rules.showFirmwareVersion) {
         info.firmwareVersion = FirmwareVersionRow(ctx, rules);
+        report();
+    }
     return info;
 }
 

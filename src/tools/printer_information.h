@@ -89,11 +89,16 @@ using DateFormatter = std::function<std::string(std::chrono::year_month_day)>;
 /// "yyyy-mm-dd": the date text where no locale is at hand (the command line).
 std::string IsoDateText(std::chrono::year_month_day date);
 
+/// Called after each row is read, with the readout so far (the rows not read yet are empty). It runs on
+/// the thread of the readout; a window passes it on to its GUI thread.
+using InformationProgress = std::function<void(const PrinterInformation& soFar)>;
+
 /// Opens CurrentPortString (a failure is reported with its code through the prompter), reads every
 /// visible row by its rule, closes the port. `currentYear` completes the year digit of a standard
 /// serial number. Never throws for anything a printer sends.
 PrinterInformation ReadPrinterInformation(ProtocolContext& ctx, const PrinterInformationRules& rules,
-                                          int currentYear, const DateFormatter& formatDate = IsoDateText);
+                                          int currentYear, const DateFormatter& formatDate = IsoDateText,
+                                          const InformationProgress& progress = {});
 
 /// The production date row's text on an open port: the production time, or the date decoded from
 /// the serial number; the "_Err_ReadData" text when the reply is missing, of the wrong length, or

@@ -56,16 +56,19 @@ inline void SaveScreenshot(QWidget* window, const std::string& name) {
 
 /// Runs `action` on the next modal window once the event loop shows it (a dialog opened by exec()).
 /// If no modal window shows up within `timeoutMs`, the action is not run and `missed` is set.
+/// `ran` (when given) is set once the action has run.
 inline void WhenModalShown(std::function<void(QWidget*)> action, std::shared_ptr<bool> missed = {},
-                           int timeoutMs = 5000) {
+                           int timeoutMs = 5000, std::shared_ptr<bool> ran = {}) {
     auto* timer = new QTimer;
     auto waited = std::make_shared<int>(0);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, waited, missed, timeoutMs] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, waited, missed, timeoutMs, ran] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             timer->stop();
             timer->deleteLater();
             action(modal);
+            if (ran)
+                *ran = true;
             return;
         }
         *waited += 10;
@@ -200,12 +203,24 @@ protected:
 
     QPushButton* Button(const char* name) { return Find<QPushButton>(window.get(), name); }
 
+    /// Clicks a button of the main window and waits until the exchange it started has ended and its
+    /// result is shown.
+    void Click(const char* name) {
+        QTest::mouseClick(Button(name), Qt::LeftButton);
+        EXPECT_TRUE(window->Runner().WaitForIdle(20000)) << name << " still running";
+    }
+
     /// Clicks a button of the main window whose handler opens a modal window, and runs `inModal` in it.
     /// Fails the test when no modal window appeared.
+    /// The button may first run an exchange on the window's runner; the modal window opens when it
+    /// ends. Returns once the modal window was handled (or never came) and the runner is idle.
     void ClickIntoModal(QAbstractButton* button, std::function<void(QWidget*)> inModal) {
         auto missed = std::make_shared<bool>(false);
-        WhenModalShown(std::move(inModal), missed);
+        auto ran = std::make_shared<bool>(false);
+        WhenModalShown(std::move(inModal), missed, 5000, ran);
         QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(*ran || *missed, 20000);
+        EXPECT_TRUE(window->Runner().WaitForIdle(20000));
         EXPECT_FALSE(*missed) << "no modal window opened by " << button->objectName().toStdString();
     }
 

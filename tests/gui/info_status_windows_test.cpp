@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(InfoStatusWindows, InformationOfAJourneyPrinter) {
     sim.setVersionBytes({1, 2, 3});
     T_frmPrinterInformation window(*state);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!Text(window, "lblPrintLengthValue").isEmpty(), 5000);
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_EQ(window.windowTitle(), "Printer Information");
     EXPECT_FALSE(Shown(window, "lblProduceDate"));
     EXPECT_TRUE(Shown(window, "lblPrintLength"));
@@ -98,6 +99,7 @@ TEST_F(InfoStatusWindows, InformationOfAJourneyPrinter) {
     EXPECT_EQ(Text(window, "lblFirmwareVersion"), "Firmware version: ");
     EXPECT_EQ(Text(window, "lblPrintLengthValue"), "10 (m)");
     EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), "V 1.2.3");
+    EXPECT_NE(window.Runner().LastWorkerThread(), std::this_thread::get_id()) << "read on the GUI thread";
     // Two rows of 21 from 6 with 6 between and below: the panel is 60 high; the button follows 6
     // below it and the window ends 6 below the button.
     auto* close = window.findChild<QPushButton*>("btnClose");
@@ -119,7 +121,7 @@ TEST_F(InfoStatusWindows, InformationOfAKeyValuePrinter) {
     sim.setValue("printer_version", "V3.1.4");
     T_frmPrinterInformation window(*state);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!Text(window, "lblFirmwareVersionValue").isEmpty(), 5000);
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_TRUE(Shown(window, "lblProduceDate"));
     EXPECT_EQ(Text(window, "lblProduceDateValue"), "20250113");
     EXPECT_EQ(Text(window, "lblPrintLengthValue"), "25.4m");
@@ -138,7 +140,7 @@ TEST_F(InfoStatusWindows, ProductionDateInTheSystemsShortFormat) {
     ProtocolContext ctx{state->Link(), prompter, state->Texts(), 1252};
     ASSERT_TRUE(window.Rules().produceDate.serialByGetval);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!Text(window, "lblFirmwareVersionValue").isEmpty(), 5000);
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_EQ(Text(window, "lblPrintLengthValue"), "Could not read data");
     EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), "V2.05");
     const QString expected = QLocale::system().toString(QDate(2025, 1, 13), QLocale::ShortFormat);
@@ -161,7 +163,7 @@ TEST_F(InfoStatusWindows, InformationWhenThePortCannotOpen) {
     sim.stop();
     T_frmPrinterInformation window(*state);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!prompter.records().empty(), 5000);
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_EQ(prompter.records()[0].kind, PromptRecord::Kind::Error);
     EXPECT_TRUE(Text(window, "lblPrintLengthValue").isEmpty());
     EXPECT_TRUE(window.isVisible()); // the window stays open with empty values
@@ -177,21 +179,32 @@ TEST_F(InfoStatusWindows, StatusShowsAndRefreshes) {
     window.show();
     auto* memo = window.findChild<QPlainTextEdit*>("memPrinterStatus");
     ASSERT_NE(memo, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!memo->toPlainText().isEmpty(), 5000);
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_EQ(window.windowTitle(), "Printer Status");
     EXPECT_EQ(memo->toPlainText(), "Standby\nOut of paper\nCover open\n");
+    EXPECT_NE(window.Runner().LastWorkerThread(), std::this_thread::get_id()) << "read on the GUI thread";
     test::SaveScreenshot(&window, "printer_status");
 
     word[17] = 0;
     word[18] = 0x01;
     sim.setStatus(word);
     QTest::mouseClick(window.findChild<QPushButton*>("btnRefresh"), Qt::LeftButton);
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_EQ(memo->toPlainText(), "Print head too hot\n");
+    EXPECT_TRUE(memo->isEnabled());
+    const QString readAt = Text(window, "lblReadTime");
+    EXPECT_TRUE(readAt.startsWith("Read at ")) << readAt.toStdString();
 
-    // A refresh that cannot open the port keeps what was shown.
+    // A refresh that cannot open the port keeps what was shown, dimmed and dated: it is not the
+    // printer's state now.
     sim.stop();
     QTest::mouseClick(window.findChild<QPushButton*>("btnRefresh"), Qt::LeftButton);
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_EQ(memo->toPlainText(), "Print head too hot\n");
+    EXPECT_FALSE(memo->isEnabled());
+    EXPECT_TRUE(Text(window, "lblReadTime").contains("the refresh failed"))
+        << Text(window, "lblReadTime").toStdString();
+    EXPECT_TRUE(Text(window, "lblReadTime").contains(readAt.mid(8)));
     ASSERT_EQ(prompter.recordsOf(PromptRecord::Kind::Error).size(), 1u);
     EXPECT_EQ(prompter.recordsOf(PromptRecord::Kind::Error)[0].text, "Could not open the port");
 }

@@ -26,7 +26,7 @@ protected:
         sim.clearLog();
         Open({model + "|NET|" + SimPort() + "||0"});
         ASSERT_TRUE(Button(button)->isVisible()) << model << " has no " << button;
-        QTest::mouseClick(Button(button), Qt::LeftButton);
+        Click(button);
         SettleSimulator();
     }
 
@@ -84,6 +84,8 @@ TEST_F(MainWindowActions, EachActionSendsWhatTheModelsRowSays) {
             EXPECT_EQ(sent->keyNumber, c.m);
         }
         EXPECT_TRUE(sim.errors().empty()) << sim.errors().front().note;
+        EXPECT_NE(window->Runner().LastWorkerThread(), std::this_thread::get_id())
+            << "sent from the GUI thread";
         EXPECT_EQ(Prompts(Kind::Confirm).size(), c.confirm ? 1u : 0u);
         EXPECT_TRUE(Prompts(Kind::Error).empty()) << Prompts(Kind::Error).front().text;
     }
@@ -134,7 +136,7 @@ TEST_F(MainWindowActions, ActionOnAnAbsentPrinterShowsTheOpenErrorAndSendsNothin
     const std::string port = SimPort();
     sim.stop();
     Open({"Dulo-330|" + port.substr(0, 3) + "|" + port + "||0"});
-    QTest::mouseClick(Button("btnPrintConfigInfo"), Qt::LeftButton);
+    Click("btnPrintConfigInfo");
     ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Error)[0].text.rfind(app->Texts().TextOf("_Err_OpenPort") + ":", 0), 0u);
     EXPECT_TRUE(sim.received().empty());
@@ -160,7 +162,7 @@ TEST_F(MainWindowActions, PrinterInformationOpensItsWindowForTsplAndRefusesEsc) 
     app.reset();
     prompter.clear();
     Open({"Ossa-80|NET|" + SimPort() + "||0"});
-    QTest::mouseClick(Button("btnPrinterInformation"), Qt::LeftButton);
+    Click("btnPrinterInformation");
     ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Error)[0].text, app->Texts().TextOf("_Err_ProtocolFunction"));
 }

@@ -1,11 +1,13 @@
 // The main window's printer list: loading, selection, the connection test, add, modify and delete,
 // against the simulator over TCP.
 
+#include "gui/tool_dialog.h"
 #include "gui_test_support.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <thread>
 
 namespace vorn {
 namespace {
@@ -96,10 +98,11 @@ TEST_F(MainWindowList, KeyUpInTheListSelectsLikeAClick) {
 
 TEST_F(MainWindowList, ConnectionTestOpensTheSelectedPortAndWritesNothing) {
     Open({"Dulo-330|NET|" + SimPort() + "||0"});
-    QTest::mouseClick(Button("btnConnectTest"), Qt::LeftButton);
+    Click("btnConnectTest");
     ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("_ConnectOK"));
     EXPECT_EQ(Prompts(Kind::Information)[0].caption, app->Texts().TextOf("_MSG_Title_Message"));
+    EXPECT_NE(window->Runner().LastWorkerThread(), std::this_thread::get_id()) << "tested on the GUI thread";
     EXPECT_TRUE(sim.waitForDisconnects(1, 2000));
     EXPECT_EQ(sim.connectionsAccepted(), 1);
     EXPECT_TRUE(sim.received().empty());
@@ -110,7 +113,7 @@ TEST_F(MainWindowList, ConnectionTestOfAnAbsentPrinterShowsTheOpenError) {
     const std::string port = "NET,127.0.0.1:" + std::to_string(sim.port());
     sim.stop(); // nobody listens any more
     Open({"Dulo-330|NET|" + port + "||0"});
-    QTest::mouseClick(Button("btnConnectTest"), Qt::LeftButton);
+    Click("btnConnectTest");
     ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Error)[0].caption, app->Texts().TextOf("_MSG_Title_Error"));
     EXPECT_EQ(Prompts(Kind::Error)[0].text.rfind(app->Texts().TextOf("_Err_OpenPort") + ":", 0), 0u)
@@ -150,7 +153,7 @@ TEST_F(MainWindowList, AddANetPrinterForTheSimulatorSelectItAndTestTheConnection
     EXPECT_TRUE(Button("btnDeletePrinter")->isEnabled());
 
     prompter.clear();
-    QTest::mouseClick(Button("btnConnectTest"), Qt::LeftButton);
+    Click("btnConnectTest");
     ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("_ConnectOK"));
     EXPECT_TRUE(sim.waitForDisconnects(1, 2000));
@@ -164,6 +167,8 @@ TEST_F(MainWindowList, DialogConnectionTestUsesTheControlsNotTheList) {
         Choose(Find<QComboBox>(dialog, "cmbPortType"), "NET");
         Find<QLineEdit>(dialog, "txtIPAddress")->setText(QString::fromStdString(address));
         QTest::mouseClick(Find<QPushButton>(dialog, "btnConnectTest"), Qt::LeftButton);
+        EXPECT_TRUE(static_cast<ToolDialog*>(dialog)->Runner().WaitForIdle(20000));
+        EXPECT_NE(static_cast<ToolDialog*>(dialog)->Runner().LastWorkerThread(), std::this_thread::get_id());
         EXPECT_TRUE(dialog->isVisible());
         QTest::mouseClick(Find<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
     });

@@ -4,6 +4,7 @@
 // no developer marker or saved language of the machine leaks in), stdout and stderr captured, and a
 // hard deadline so a hanging run fails the test instead of stalling it.
 
+#include "platform/ini.h"
 #include "sim/simulator.h"
 
 #include <chrono>
@@ -202,6 +203,12 @@ protected:
 private:
     std::filesystem::path root_;
 };
+
+/// A text of the shipped label language file in section `lcid`.
+inline std::string LanguageText(const std::string& filesDir, const std::string& lcid,
+                                const std::string& key) {
+    return ini::readValue(filesDir + "/UtilityForLabelLanguage.ini", lcid, key);
+}
 
 /// The failure a result reports in its JSON ("" when it has none).
 inline std::string ErrorKey(const RunResult& r) {

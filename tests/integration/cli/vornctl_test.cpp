@@ -58,10 +58,6 @@ int RefusingPort() {
     return ntohs(a.sin_port);
 }
 
-std::string LanguageText(const std::string& filesDir, const std::string& lcid, const std::string& key) {
-    return ini::readValue(filesDir + "/UtilityForLabelLanguage.ini", lcid, key);
-}
-
 // --- every command once ------------------------------------------------------------------------------
 
 TEST_F(VornctlTest, EveryCommandDoesItsExchangeWithThePrinter) {
@@ -273,7 +269,10 @@ TEST_F(VornctlTest, ReadableTextIsInTheChosenLanguage) {
             false);
         EXPECT_EQ(r.exitCode, 1) << Describe(r);
         EXPECT_TRUE(r.out.empty()) << Describe(r);
-        EXPECT_EQ(r.err.rfind(LanguageText(filesDir(), lcid, "_Err_OpenPort") + ":-14 (", 0), 0u)
+        EXPECT_EQ(r.err.rfind(LanguageText(filesDir(), lcid, "_Err_OpenPort") + ":-14\n" +
+                                  LanguageText(filesDir(), lcid, "_ErrCodeHint_m14"),
+                              0),
+                  0u)
             << Describe(r);
     }
 }

@@ -152,5 +152,34 @@ TEST_F(InfoStatusSim, SilentPrinter) {
     EXPECT_EQ(RefreshPrinterStatus(ctx).text, "Read failed");
 }
 
+TEST_F(InfoStatusSim, LateRepliesNeverShowAsTheNextRowsValue) {
+    // A printer that answers later than the read window: a reply arrives after its question gave up,
+    // while the next question is on its way. Each row then shows its own value or the read error,
+    // never bytes of another row's reply.
+    sim.setValue("factory_produce_time", "20260316");
+    sim.setJourneyBytes({0x00, 0x00, 0x27, 0x10});
+    sim.setVersionBytes({1, 2, 3});
+    PrinterInformationRules rules = ByteRules(false, false);
+    rules.showProduceDate = true;
+    rules.produceDate.byProduceTime = true;
+    const std::string error = texts.textOf("_Err_ReadData");
+    for (int delayMs : {0, 200, 350, 450, 650}) {
+        SCOPED_TRACE("replies " + std::to_string(delayMs) + " ms late");
+        sim::Faults faults;
+        faults.replyDelayMs = delayMs;
+        sim.setFaults(faults);
+        const PrinterInformation info = ReadPrinterInformation(ctx, rules, 2026);
+        ASSERT_TRUE(info.portOpened);
+        const std::pair<const InformationRow*, std::string> rows[] = {
+            {&info.produceDate, "20260316"}, {&info.printLength, "30 (m)"}, {&info.firmwareVersion, "V 1.2.3"}};
+        for (const auto& [row, expected] : rows) {
+            EXPECT_TRUE(row->text == expected || row->text == error) << "shown: " << row->text;
+            if (delayMs == 0) {
+                EXPECT_EQ(row->text, expected);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn

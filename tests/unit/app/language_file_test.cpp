@@ -1,7 +1,9 @@
 // Every language key the program uses must have a text in every shipped language, so no window ever
 // shows an empty caption. The keys are collected from the source tree itself.
 
+#include "device/printer_link.h"
 #include "platform/ini.h"
+#include "platform/text_source.h"
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,27 @@ TEST(LanguageFiles, EveryKeyTheProgramUsesHasATextInEveryLanguage) {
                 EXPECT_FALSE(ini::readValue(path, section, key).empty())
                     << file << " [" << section << "] has no text for " << key;
     }
+}
+
+TEST(LanguageFiles, EveryResultCodeIsExplainedInEveryLanguage) {
+    for (const char* file : kLanguageFiles) {
+        const std::string path = std::string(VORN_SOURCE_DIR "/data/files/") + file;
+        for (const char* section : kSections)
+            for (int code : AllResultCodes()) {
+                if (code != SdkOk) {
+                    EXPECT_FALSE(ini::readValue(path, section, ResultCodeHintKey(code)).empty())
+                        << file << " [" << section << "] does not explain code " << code;
+                }
+            }
+    }
+    // The message keeps the program's "text:code" form; the explanation is its second line.
+    MapTextSource texts;
+    texts.set("_Err_OpenPort", "Could not open the port");
+    texts.set(ResultCodeHintKey(SdkRefused), "Connection refused.");
+    EXPECT_EQ(ErrorTextWithCode(texts, "_Err_OpenPort", SdkRefused),
+              "Could not open the port:-14\nConnection refused.");
+    EXPECT_EQ(ErrorTextWithCode(texts, "_Err_OpenPort", -99), "Could not open the port:-99");
+    EXPECT_EQ(ResultCodeHintKey(5), "_ErrCodeHint_5");
 }
 
 TEST(LanguageFiles, ListFontsAndVersionAreComplete) {

@@ -179,14 +179,14 @@ TEST_F(ConnectionTestTest, DialogTestOpensAndAlwaysCloses) {
     EXPECT_EQ(r.code, SdkRefused);
     EXPECT_EQ(sdk.count("PortClose"), 1);
     EXPECT_EQ(prompter.records().back().caption, "Error");
-    EXPECT_EQ(prompter.records().back().text.rfind("Open failed:-14 (", 0), 0u);
+    EXPECT_EQ(prompter.records().back().text.rfind("Open failed:-14", 0), 0u);
 
     sdk.calls.clear();
     sdk.createResults = {SdkOpenFailed};
     r = DialogConnectionTest(link, Kind("USB"), prompter, texts);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(sdk.count("PortOpen"), 0);
-    EXPECT_EQ(prompter.records().back().text.rfind("Create failed:-20 (", 0), 0u);
+    EXPECT_EQ(prompter.records().back().text, "Create failed:-20");
 
     sdk.calls.clear();
     r = DialogConnectionTest(link, Kind("IR"), prompter, texts);

@@ -71,7 +71,8 @@ TEST(PrinterSelection, CreationFailureIsShownWithItsCode) {
     auto errors = f.shipped.prompter.recordsOf(PromptRecord::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].caption, f.shipped.text("_MSG_Title_Error"));
-    EXPECT_EQ(errors[0].text.rfind(f.shipped.text("_Err_CreatePrinter") + ":-11 (", 0), 0u) << errors[0].text;
+    EXPECT_EQ(errors[0].text,
+              f.shipped.text("_Err_CreatePrinter") + ":-11\n" + f.shipped.text("_ErrCodeHint_m11"));
     // The connection object exists even so, without a handle.
     ASSERT_TRUE(f.shipped.app->VornVar()->ConnectionFactory.Printer);
     EXPECT_EQ(f.shipped.app->VornVar()->ConnectionFactory.Printer->Handle, nullptr);

@@ -13,7 +13,9 @@ protected:
     FakeSdks sdks;
     FakeClock clock;
     RecordingPrompter prompter;
-    MapTextSource texts{{{"_MSG_Title_Error", "Error"}, {"_Err_OpenPort", "Open port failed"}}};
+    MapTextSource texts{{{"_MSG_Title_Error", "Error"},
+                         {"_Err_OpenPort", "Open port failed"},
+                         {"_ErrCodeHint_m12", "Permission denied: install the udev rule."}}};
     PrinterLink link{sdks.set(), clock, prompter, texts};
 };
 
@@ -207,9 +209,9 @@ TEST_F(PrinterLinkTest, OpenFailureIsReportedWithCodeAndMeaning) {
     auto errors = prompter.recordsOf(PromptRecord::Kind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].caption, "Error");
-    EXPECT_TRUE(errors[0].text.starts_with("Open port failed:-12 (")) << errors[0].text;
-    EXPECT_NE(errors[0].text.find("udev"), std::string::npos)
-        << "a USB permission problem points at the udev rule";
+    // "text:code", and what the code means on the line below, from the language file.
+    EXPECT_EQ(errors[0].text,
+              "Open port failed:-12\n" + texts.textOf(ResultCodeHintKey(SdkPermissionDenied)));
 }
 
 TEST_F(PrinterLinkTest, OpenPortOrReportAcceptsStillOpen) {
@@ -240,7 +242,7 @@ TEST_F(PrinterLinkTest, HoldPortFailureReportsAndStillMarksHeld) {
     EXPECT_FALSE(link.HoldPort());
     EXPECT_TRUE(link.PortHeld());
     ASSERT_EQ(prompter.recordsOf(PromptRecord::Kind::Error).size(), 1u);
-    EXPECT_TRUE(prompter.records()[0].text.starts_with("Open port failed:-14 ("));
+    EXPECT_TRUE(prompter.records()[0].text.starts_with("Open port failed:-14"));
 }
 
 TEST_F(PrinterLinkTest, ReleasePortDestroysAndNextOpenCreatesAgain) {
