@@ -16,6 +16,15 @@
 namespace vorn::cli {
 namespace {
 
+/// A failure (exit 1) named by a language key, with the text shown.
+Failure NamedFailure(std::string key, std::string text, bool shown) {
+    Failure failure;
+    failure.key = std::move(key);
+    failure.text = std::move(text);
+    failure.shown = shown;
+    return failure;
+}
+
 struct FontArguments {
     std::string name;
     std::string id = "51";
@@ -111,12 +120,10 @@ CommandResult Download(CliSession& session, std::size_t mark, const FontArgument
         return result;
     }
     case DownloadOutcome::Unconfirmed:
-        return CommandResult::Failed(Failure{ExitCode::Failed, "FormGDL_ErrIO",
-                                             texts.textOf("FormGDL_ErrIO") + " (" + done.storedName + ")",
-                                             std::nullopt, false});
+        return CommandResult::Failed(NamedFailure("FormGDL_ErrIO", texts.textOf("FormGDL_ErrIO") + " (" + done.storedName + ")", false));
     case DownloadOutcome::Refused:
         if (!session.Prompter().FirstErrorSince(mark))
-            return CommandResult::Failed(Failure{ExitCode::Failed, "mNoSP", texts.textOf("mNoSP"), std::nullopt, true});
+            return CommandResult::Failed(NamedFailure("mNoSP", texts.textOf("mNoSP"), true));
         break;
     case DownloadOutcome::NothingToDo:
     case DownloadOutcome::Cancelled:
@@ -138,7 +145,7 @@ CommandResult Delete(CliSession& session, std::size_t mark, const FontArguments&
     if (args.all) {
         if (!session.Prompter().confirm(texts.textOf("_MSG_Title_Warn"), texts.textOf("FormDLFile_AskDeleteAll")))
             return CommandResult::Failed(
-                Failure{ExitCode::Failed, "_Cancel", texts.textOf("FormDLFile_AskDeleteAll"), std::nullopt, true});
+                NamedFailure("_Cancel", texts.textOf("FormDLFile_AskDeleteAll"), true));
         capacity = f.manager->DeleteAll(f.opening.listing.entries, AreaOf(args));
     } else {
         capacity = f.manager->Delete(EntryNamed(f, args), AreaOf(args));

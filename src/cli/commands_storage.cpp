@@ -13,6 +13,15 @@
 namespace vorn::cli {
 namespace {
 
+/// A failure (exit 1) named by a language key, with the text shown.
+Failure NamedFailure(std::string key, std::string text, bool shown) {
+    Failure failure;
+    failure.key = std::move(key);
+    failure.text = std::move(text);
+    failure.shown = shown;
+    return failure;
+}
+
 struct StorageArguments {
     std::string name;
     bool flash = false;
@@ -128,14 +137,12 @@ CommandResult Download(CliSession& session, std::size_t mark, const StorageArgum
     }
     case DownloadOutcome::Unconfirmed:
         // The language download is not answered; its listing did not show the file.
-        return CommandResult::Failed(Failure{ExitCode::Failed, "FormGDL_ErrIO",
-                                             texts.textOf("FormGDL_ErrIO") + " (" + done.storedName + ")",
-                                             std::nullopt, false});
+        return CommandResult::Failed(NamedFailure("FormGDL_ErrIO", texts.textOf("FormGDL_ErrIO") + " (" + done.storedName + ")", false));
     case DownloadOutcome::Refused:
         if (session.Prompter().FirstErrorSince(mark))
             break;
         // The only refusal without an error box: not enough room (a warning).
-        return CommandResult::Failed(Failure{ExitCode::Failed, "mNoSP", texts.textOf("mNoSP"), std::nullopt, true});
+        return CommandResult::Failed(NamedFailure("mNoSP", texts.textOf("mNoSP"), true));
     case DownloadOutcome::NothingToDo:
     case DownloadOutcome::Cancelled:
     case DownloadOutcome::Failed:
@@ -170,7 +177,7 @@ CommandResult Delete(CliSession& session, std::size_t mark, const StorageArgumen
     if (args.all) {
         if (!session.Prompter().confirm(texts.textOf("_MSG_Title_Warn"), texts.textOf("FormDLFile_AskDeleteAll")))
             return CommandResult::Failed(
-                Failure{ExitCode::Failed, "_Cancel", texts.textOf("FormDLFile_AskDeleteAll"), std::nullopt, true});
+                NamedFailure("_Cancel", texts.textOf("FormDLFile_AskDeleteAll"), true));
         // Delete all works on the rows of the list, as the window shows them after a listing.
         const StorageListing listing = s.manager->List(s.type, AreaOf(args));
         std::vector<StorageEntry> rows;

@@ -668,24 +668,23 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
             });
         return;
     }
-    if (name == "Button2") {
-        const SimpleActionResult prepared = PrepareToolWindow(selection_);
-        showAnswer(prepared);
-        if (prepared.outcome == ActionOutcome::Done)
-            ShowStorageWindow(app_, selection_, this);
-        return;
-    }
-    // Button1 carries the font-library caption and opens the user-font download; Button3 opens the
-    // font manager.
-    if (name == "Button1" || name == "Button3") {
-        const SimpleActionResult prepared = PrepareToolWindow(selection_);
-        showAnswer(prepared);
-        if (prepared.outcome != ActionOutcome::Done)
-            return;
-        if (name == "Button1")
-            ShowUserFontWindow(app_, selection_, this);
-        else
-            ShowFontManagerWindow(app_, selection_, this);
+    // Button2 opens the storage manager; Button1 carries the font-library caption and opens the
+    // user-font download; Button3 opens the font manager.
+    if (name == "Button1" || name == "Button2" || name == "Button3") {
+        runner_->Run<SimpleActionResult>(
+            busyText(), [this] { return PrepareToolWindow(selection_); },
+            [this, name](SimpleActionResult prepared) {
+                showAnswer(prepared);
+                followResolvedModel();
+                if (prepared.outcome != ActionOutcome::Done)
+                    return;
+                if (name == "Button2")
+                    ShowStorageWindow(app_, selection_, this);
+                else if (name == "Button1")
+                    ShowUserFontWindow(app_, selection_, this);
+                else
+                    ShowFontManagerWindow(app_, selection_, this);
+            });
         return;
     }
     // btnPrintText: the test printing windows are not part of the program yet. Nothing is sent to
