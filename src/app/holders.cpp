@@ -53,7 +53,8 @@ bool TVornVar::PrepareSettingsFile(const std::string& defaultFolder) {
     std::string folder = Edition.EditionDataFolder.empty() ? defaultFolder : Edition.EditionDataFolder;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    paths::makeDirs(folder);
+    // The user's own settings: nobody else needs to read them.
+    paths::makeDirs(folder, 0700);
     SettingsFile = folder + SettingsFileName;
     bool ok = true;
     if (!ini::hasKey(SettingsFile, SettingsSection, SettingsKey))

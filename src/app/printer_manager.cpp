@@ -3,6 +3,7 @@
 #include "app/printer_selection.h"
 #include "catalogue/feature_classes.h"
 #include "device/connection.h"
+#include "device/port_string.h"
 #include "device/printer_link.h"
 #include "platform/prompter.h"
 #include "platform/text_source.h"
@@ -91,15 +92,36 @@ int PortKindIndex(std::string_view kind) {
     return 0;
 }
 
+std::vector<std::string> ModelChoices(std::vector<std::string> models, const std::string& stored) {
+    if (!stored.empty() && std::find(models.begin(), models.end(), stored) == models.end())
+        models.push_back(stored);
+    return models;
+}
+
+namespace {
+/// The index of `stored` in `ports`, adding it when the list lacks it; -1 for an empty name.
+int IndexKeepingStored(std::vector<std::string>& ports, std::string_view stored) {
+    if (stored.empty())
+        return -1;
+    const int index = PortIndex(ports, stored);
+    if (index >= 0)
+        return index;
+    ports.emplace_back(stored);
+    return static_cast<int>(ports.size()) - 1;
+}
+} // namespace
+
 PortPreselection PreselectPort(const PrinterEntry& entry, const std::vector<std::string>& serialPorts,
                                const std::vector<std::string>& parallelPorts) {
     PortPreselection pre;
+    pre.serialPorts = serialPorts;
+    pre.parallelPorts = parallelPorts;
     pre.kindIndex = PortKindIndex(entry.PortKind);
     const std::string_view kind = PortKinds[static_cast<std::size_t>(pre.kindIndex)];
     const std::string_view port = entry.PortString;
     if (kind == "COM") {
         const auto comma = port.find(',');
-        pre.serialIndex = PortIndex(serialPorts, port.substr(0, comma));
+        pre.serialIndex = IndexKeepingStored(pre.serialPorts, port.substr(0, comma));
         if (comma != std::string_view::npos) {
             std::string_view rate = port.substr(comma + 1);
             rate = rate.substr(0, rate.find(','));
@@ -112,7 +134,7 @@ PortPreselection PreselectPort(const PrinterEntry& entry, const std::vector<std:
             }
         }
     } else if (kind == "LPT") {
-        pre.parallelIndex = PortIndex(parallelPorts, port);
+        pre.parallelIndex = IndexKeepingStored(pre.parallelPorts, port);
     } else if (kind == "NET") {
         // Only the address goes into the field: OK puts "NET," in front again.
         constexpr std::string_view prefix = "NET,";
@@ -140,6 +162,14 @@ int ToolVariantIndex(const std::vector<ToolVariantChoice>& choices, std::string_
     return 0;
 }
 
+std::string PrinterListUnreadableMessage(const TextSource& texts, const std::string& path) {
+    return Replace(texts.textOf("FormMain_Label_MSGListUnreadable"), "{0}", path);
+}
+
+std::string PrinterListNotSavedMessage(const TextSource& texts, const std::string& path) {
+    return Replace(texts.textOf("FormMain_Label_MSGListNotSaved"), "{0}", path);
+}
+
 std::string MissingVariantMessage(const TextSource& texts) {
     return Replace(texts.textOf("Lang_All_00010014_11"), "{0}", texts.textOf("Lang_All_00210372_11"));
 }
@@ -164,11 +194,14 @@ ManagerOkResult PrinterManagerOk(PrinterListFile& file, ManagerMode mode, int en
     PrinterEntry entry{model, controls.kind, *port, notes,
                        variantKey->empty() ? std::string(DefaultToolVariant) : *variantKey};
     if (auto why = ValidatePrinterEntry(entry))
-        return refuse(*why);
+        return refuse(texts.textOf(*why));
+    // The port string must be one the link can open: no empty port, no address outside dotted IPv4.
+    if (!ParsePortString(entry.PortString))
+        return refuse(Replace(texts.textOf("FormPrinterManage_MSGBadPort"), "{0}", entry.PortString));
 
     const bool written = mode == ManagerMode::Add ? file.Append(entry) : file.Replace(entryIndex, entry);
     if (!written) {
-        std::string message = "cannot write " + file.Path();
+        std::string message = PrinterListNotSavedMessage(texts, file.Path());
         prompter.error(texts.textOf("_MSG_Title_Error"), message);
         result.message = std::move(message);
         return result;
@@ -239,7 +272,7 @@ std::optional<int> DeletePrinter(PrinterListFile& file, int index, Prompter& pro
     if (!prompter.confirm(texts.textOf("_MSG_Title_Warn"), texts.textOf("FormMain_Label_MSGDeletePrinter")))
         return std::nullopt;
     if (!file.Remove(index)) {
-        prompter.error(texts.textOf("_MSG_Title_Error"), "cannot write " + file.Path());
+        prompter.error(texts.textOf("_MSG_Title_Error"), PrinterListNotSavedMessage(texts, file.Path()));
         return std::nullopt;
     }
     return IndexAfterDelete(count, index);

@@ -63,18 +63,26 @@ int PortKindIndex(std::string_view kind);
 /// What the dialog preselects when it modifies `entry`.
 struct PortPreselection {
     int kindIndex = 0;      ///< in PortKinds
-    int serialIndex = -1;   ///< in the serial port list; -1 none
+    int serialIndex = -1;   ///< in `serialPorts`; -1 none
     int baudIndex = -1;     ///< in BaudRates; -1 none
-    int parallelIndex = -1; ///< in the parallel port list; -1 none
+    int parallelIndex = -1; ///< in `parallelPorts`; -1 none
     std::string address;    ///< NET: the text after "NET,"
+    /// The port boxes' items: the machine's ports, and the entry's own port at the end when the
+    /// machine does not offer it now (an adapter unplugged), so OK with nothing changed keeps it.
+    std::vector<std::string> serialPorts;
+    std::vector<std::string> parallelPorts;
 };
 
 /// Modify-mode preselection. COM: the port string split at ","; the serial port whose name, ":"
 /// removed, equals the first piece (without case); the baud rate after the first "_" of the second
 /// piece. LPT: the parallel port whose name, ":" removed, equals the stored name (without case).
-/// NET: the address after "NET,".
+/// NET: the address after "NET,". A stored port the lists lack is added to them and selected.
 PortPreselection PreselectPort(const PrinterEntry& entry, const std::vector<std::string>& serialPorts,
                                const std::vector<std::string>& parallelPorts);
+
+/// The model box's items when an entry is modified: the catalogue's models, and the entry's own model
+/// at the end when the catalogue does not offer it now, so OK with nothing changed keeps it.
+std::vector<std::string> ModelChoices(std::vector<std::string> models, const std::string& stored);
 
 /// One entry of the tool-variant box.
 struct ToolVariantChoice {
@@ -94,6 +102,12 @@ int ToolVariantIndex(const std::vector<ToolVariantChoice>& choices, std::string_
 /// The message when no tool variant is selected: "Lang_All_00010014_11" with "{0}" replaced by the
 /// text of "Lang_All_00210372_11".
 std::string MissingVariantMessage(const TextSource& texts);
+
+/// The message of a printer list that exists but cannot be read ("FormMain_Label_MSGListUnreadable"
+/// with the file's path).
+std::string PrinterListUnreadableMessage(const TextSource& texts, const std::string& path);
+/// The message of a printer list that could not be saved ("FormMain_Label_MSGListNotSaved").
+std::string PrinterListNotSavedMessage(const TextSource& texts, const std::string& path);
 
 /// Dialog modes.
 enum class ManagerMode { Add, Modify };

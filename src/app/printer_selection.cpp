@@ -18,6 +18,11 @@ std::string ListOf(const TCatalogue& catalogue, const TCatalogueCopies* copies, 
     return catalogue.ParameterList(key);
 }
 
+/// True for an entry on a USB port: the only printers the USB identity check can recognise.
+bool IsUsbEntry(const PrinterEntry& entry) {
+    return TDevNewPrt::ParsePortType(entry.PortKind) == 1;
+}
+
 TVornVar& VornVarOf(AppState& app) {
     // The holders live from the application state's construction to MainWindowDestroyed; a selection
     // after that is a programming error, not a user's.
@@ -89,7 +94,9 @@ ResolvedModel PrinterSelection::ResolveModelName(const PrinterEntry& entry) {
 
     std::optional<std::string> yielded =
         app_.FeatureRegistry().VariantRule(*app_.CurrentFeatureObject, entry.ToolVariant);
-    if (!yielded)
+    // The USB identity tells which printer is attached by USB; a printer on another port is not the
+    // one the scan finds, so the check is for USB ports only.
+    if (!yielded && IsUsbEntry(entry))
         yielded = UsbIdentityCheck(working).yieldedName;
     if (yielded)
         working = *yielded;
@@ -167,6 +174,8 @@ bool PrinterSelection::CheckBeforeTool() {
     if (InBuiltinGroup(app_.ListedModel, BuiltinGroupId::GroupNoConsole))
         return true;
     if (!ModelSwitchOn("FTNNo_ReadPrtBasicInfo_0"))
+        return true;
+    if (hasEntry_ && !IsUsbEntry(entry_))
         return true;
     const UsbCheckResult check = UsbIdentityCheck(app_.CurrentModel);
     if (check.passed)

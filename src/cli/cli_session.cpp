@@ -1,6 +1,7 @@
 #include "cli/cli_session.h"
 
 #include "app/main_layout.h"
+#include "app/printer_manager.h"
 #include "device/port_string.h"
 #include "platform/clock.h"
 #include "platform/locale.h"
@@ -52,10 +53,22 @@ std::string CliSession::PrinterListPath() const {
     return paths::writableFileLocation(app_->FilesDir(), kPrinterListFile);
 }
 
-std::vector<PrinterEntry> CliSession::LoadPrinters() {
-    const auto models = app_->CatalogueModels();
+std::vector<PrinterEntry> CliSession::LoadPrinters(std::optional<Failure>* failure) {
+    // A command only reads the list: a missing list stays missing (the window creates it when it
+    // starts), and one that cannot be read is reported.
     PrinterListFile list(PrinterListPath());
-    return list.Load(models.empty() ? std::string() : models.front());
+    const ListRead read = list.Read();
+    if (read.status == ListReadStatus::Unreadable && failure != nullptr)
+        *failure = Failure{ExitCode::Failed,
+                           "FormMain_Label_MSGListUnreadable",
+                           PrinterListUnreadableMessage(Texts(), PrinterListPath()),
+                           std::nullopt,
+                           {},
+                           false};
+    std::vector<PrinterEntry> entries;
+    for (const auto& line : read.lines)
+        entries.push_back(ParsePrinterLine(line));
+    return entries;
 }
 
 std::optional<Failure> CliSession::chooseEntry(PrinterEntry& entry) {
@@ -70,11 +83,14 @@ std::optional<Failure> CliSession::chooseEntry(PrinterEntry& entry) {
         entry.PortKind = PortKindOfPortString(options_.port);
         entry.PortString = options_.port;
         if (auto problem = ValidatePrinterEntry(entry))
-            return UsageFailure(*problem);
+            return UsageFailure(Texts().textOf(*problem));
         return std::nullopt;
     }
 
-    const auto entries = LoadPrinters();
+    std::optional<Failure> unreadable;
+    const auto entries = LoadPrinters(&unreadable);
+    if (unreadable)
+        return unreadable;
     std::uint32_t number = 1;
     if (!options_.printer.empty())
         number = ParseNumber(options_.printer, 0xFFFF).value_or(0);

@@ -39,9 +39,9 @@ public:
     /// The printer list file this run reads (beside the catalogue, or the user's copy when the files
     /// folder cannot be written).
     std::string PrinterListPath() const;
-    /// The entries of the printer list (an empty list is recreated for the first catalogue model, as
-    /// the main window does).
-    std::vector<PrinterEntry> LoadPrinters();
+    /// The entries of the printer list, read only: a missing list gives none and is not created. A
+    /// list that exists but cannot be read gives none and sets `failure` (when given).
+    std::vector<PrinterEntry> LoadPrinters(std::optional<Failure>* failure = nullptr);
 
     /// Makes the printer of --port/--model or of list entry --printer current (ApplySelection). A
     /// usage failure for an entry number past the list or an unknown model.

@@ -13,7 +13,11 @@ CommandResult Printers(CliSession& session) {
     result.json["printers"] = nlohmann::json::array();
     result.lines.push_back(session.Texts().textOf("FormMain_Label_lblPrinterList"));
     int number = 0;
-    for (const auto& entry : session.LoadPrinters()) {
+    std::optional<Failure> unreadable;
+    const auto entries = session.LoadPrinters(&unreadable);
+    if (unreadable)
+        return CommandResult::Failed(*unreadable);
+    for (const auto& entry : entries) {
         result.json["printers"].push_back({{"model", entry.Model},
                                            {"port_kind", entry.PortKind},
                                            {"port", entry.PortString},
@@ -27,8 +31,10 @@ CommandResult Printers(CliSession& session) {
 
 CommandResult Ports(CliSession& session) {
     CommandResult result;
-    const auto serial = EnumeratePorts("COM", session.Prompter());
-    const auto parallel = EnumeratePorts("LPT", session.Prompter());
+    // A listing is no question for a port: an empty list says "none" without a message.
+    const auto portDevices = ListPortDevices();
+    const auto serial = SelectPorts("COM", portDevices);
+    const auto parallel = SelectPorts("LPT", portDevices);
     std::vector<std::string> usb;
     UsbDeviceList& devices = session.Sdks().usbDevices;
     const int count = devices.DevInfo_UsbDevCount();

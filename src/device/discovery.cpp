@@ -137,12 +137,12 @@ std::vector<PortDeviceInfo> ListPortDevices() {
 }
 
 std::vector<std::string> EnumeratePorts(std::string_view kind, Prompter& prompter) {
-    auto devices = ListPortDevices();
-    if (SelectPorts("COM", devices).empty() && SelectPorts("LPT", devices).empty()) {
+    // Most machines today have no serial or parallel port at all; that is only worth a word when the
+    // user asked for such a port and there is none to offer.
+    auto ports = SelectPorts(kind, ListPortDevices());
+    if (ports.empty())
         prompter.information("", "no ports present !");
-        return {};
-    }
-    return SelectPorts(kind, devices);
+    return ports;
 }
 
 UsbIdentifyResult IdentifyUsbModel(std::string_view model, UsbDeviceList& devices,

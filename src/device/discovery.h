@@ -39,8 +39,8 @@ std::vector<std::string> SelectPorts(std::string_view kind, const std::vector<Po
 /// The serial and parallel device nodes udev knows (empty when udev cannot be asked).
 std::vector<PortDeviceInfo> ListPortDevices();
 
-/// The port names of `kind` on this machine. Without any port at all, shows "no ports present !"
-/// and gives the empty list.
+/// The port names of `kind` on this machine. Without any port of that kind, shows "no ports
+/// present !" and gives the empty list. Called when the user asks for such a port.
 std::vector<std::string> EnumeratePorts(std::string_view kind, Prompter& prompter);
 
 // --- USB model identification ------------------------------------------------------------------------

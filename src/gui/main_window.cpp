@@ -10,6 +10,7 @@
 #include "gui/printer_status_window.h"
 #include "gui/storage_window.h"
 #include "gui/qt_text.h"
+#include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
 
@@ -388,6 +389,12 @@ void T_frmMain_Label::FormShow() {
         }
     }
     app_.SdkStartupCheck();
+    // A catalogue, language or settings file too big to read is named, so the user knows why its
+    // texts or models are missing.
+    for (const std::string& file : ini::takeRefusedFiles())
+        app_.prompter().error(
+            app_.Texts().textOf("_MSG_Title_Error"),
+            Q(app_.Texts().textOf("FormMain_Label_MSGFileTooBig")).replace("{0}", Q(file)).toStdString());
 }
 
 void T_frmMain_Label::BuildSystemOptionRows() {
@@ -468,7 +475,12 @@ void T_frmMain_Label::LoadPrinterList() {
 void T_frmMain_Label::reloadPrinterList(int rowToSelect) {
     PrinterListFile file(listPath_);
     const std::vector<std::string> models = app_.CatalogueModels();
-    entries_ = file.Load(models.empty() ? std::string() : models.front());
+    ListReadStatus status = ListReadStatus::Ok;
+    entries_ = file.Load(models.empty() ? std::string() : models.front(), &status);
+    // A list the program cannot read is left as it is; the user learns why the list is empty.
+    if (status == ListReadStatus::Unreadable)
+        app_.prompter().error(app_.Texts().textOf("_MSG_Title_Error"),
+                              PrinterListUnreadableMessage(app_.Texts(), listPath_));
 
     const QSignalBlocker block(lvPrinterList_);
     lvPrinterList_->clear();

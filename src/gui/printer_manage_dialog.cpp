@@ -200,22 +200,32 @@ void T_frmPrinterManage_Label::PrepareForShow() {
         std::vector<std::string> models;
         for (int i = 0; i < cmbPrinterName_->count(); ++i)
             models.push_back(S(cmbPrinterName_->itemText(i)));
+        // A model the catalogue no longer offers stays the entry's model: it is offered as a choice.
+        models = ModelChoices(std::move(models), entry_.Model);
+        if (cmbPrinterName_->count() < static_cast<int>(models.size()))
+            cmbPrinterName_->addItem(Q(models.back()));
         if (!models.empty())
             cmbPrinterName_->setCurrentIndex(ModelIndex(models, entry_.Model));
         RefreshToolVariants(-1);
 
-        const std::vector<std::string> serial = PortNames("COM");
-        const std::vector<std::string> parallel = PortNames("LPT");
+        // The machine's ports of the entry's own kind only: the other kind's list is not needed, and
+        // asking for it would tell the user about ports nobody asked for.
+        const std::string_view storedKind =
+            PortKinds[static_cast<std::size_t>(PortKindIndex(entry_.PortKind))];
+        const std::vector<std::string> serial =
+            storedKind == "COM" ? PortNames("COM") : std::vector<std::string>{};
+        const std::vector<std::string> parallel =
+            storedKind == "LPT" ? PortNames("LPT") : std::vector<std::string>{};
         const PortPreselection pre = PreselectPort(entry_, serial, parallel);
         cmbPortType_->setCurrentIndex(pre.kindIndex);
         const std::string_view kind = PortKinds[static_cast<std::size_t>(pre.kindIndex)];
         ShowPortPanel(kind);
         if (kind == "COM") {
-            FillPortList(cmbSerial_, serial);
+            FillPortList(cmbSerial_, pre.serialPorts);
             cmbSerial_->setCurrentIndex(pre.serialIndex);
             cmbBaudrate_->setCurrentIndex(pre.baudIndex);
         } else if (kind == "LPT") {
-            FillPortList(cmbParallelList_, parallel);
+            FillPortList(cmbParallelList_, pre.parallelPorts);
             cmbParallelList_->setCurrentIndex(pre.parallelIndex);
         } else if (kind == "NET") {
             txtIPAddress_->setText(Q(pre.address));

@@ -4,12 +4,14 @@
 #include "platform/log_sink.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vorn::ini {
 
@@ -17,7 +19,11 @@ namespace {
 
 // Language files with every language run to about a megabyte; anything past this is not an INI
 // file of ours and is treated as unreadable rather than parsed into memory.
-constexpr std::size_t kMaxIniBytes = 64u << 20;
+constexpr std::size_t kMaxIniBytes = 16u << 20;
+// What a parsed file may cost in memory: a file of many tiny entries costs far more parsed than on
+// disk (each entry is two strings and an index node), so the bytes alone do not bound it.
+constexpr std::size_t kMaxParsedBytes = 64u << 20;
+constexpr std::size_t kEntryOverheadBytes = 96;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t\r\v\f";
 
@@ -175,14 +181,20 @@ struct Parsed {
     }
 };
 
-/// Fills `out` (empty) from the bytes of a file.
-void parse(std::string_view bytes, Parsed& out) {
+/// Fills `out` (empty) from the bytes of a file. False, with `out` emptied, when the parsed file would
+/// cost more memory than kMaxParsedBytes.
+bool parse(std::string_view bytes, Parsed& out) {
     Section* current = nullptr; // keys before the first section, or under a broken one, are unreachable
     const IniText text = decode(bytes);
+    std::size_t cost = 0;
+    bool tooBig = false;
     forEachLine(text.body, [&](std::string_view raw, std::size_t) {
+        if (tooBig)
+            return;
         Line line = classify(raw);
         switch (line.kind) {
         case LineKind::Section:
+            cost += line.name.size() + kEntryOverheadBytes;
             out.sections.push_back(Section{std::string(line.name), {}, {}});
             current = &out.sections.back();
             break;
@@ -190,13 +202,20 @@ void parse(std::string_view bytes, Parsed& out) {
             current = nullptr;
             break;
         case LineKind::Entry:
-            if (current)
+            if (current) {
+                cost += line.name.size() + line.value.size() + kEntryOverheadBytes;
                 current->entries.emplace_back(std::string(line.name), std::string(line.value));
+            }
             break;
         default:
             break;
         }
+        tooBig = cost > kMaxParsedBytes;
     });
+    if (tooBig) {
+        out = Parsed{};
+        return false;
+    }
     // Indexes are built once every string has its final address; first occurrence wins.
     for (std::size_t i = 0; i < out.sections.size(); ++i) {
         Section& s = out.sections[i];
@@ -204,6 +223,24 @@ void parse(std::string_view bytes, Parsed& out) {
         for (std::size_t k = 0; k < s.entries.size(); ++k)
             s.firstKey.emplace(s.entries[k].first, k);
     }
+    return true;
+}
+
+/// Files refused as too big, so the program can say which (a log line alone is not seen by users).
+std::mutex& refusedMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<std::string>& refusedList() {
+    static std::vector<std::string> files;
+    return files;
+}
+void noteRefused(const std::string& path, const std::string& why) {
+    logMessage(LogLevel::Error, "ini", "file too big to read, ignored: " + path + " (" + why + ")");
+    std::lock_guard lock(refusedMutex());
+    auto& files = refusedList();
+    if (std::find(files.begin(), files.end(), path) == files.end())
+        files.push_back(path);
 }
 
 // Lookups must stay cheap (start-up reads the language file hundreds of times) yet see an edit at
@@ -274,14 +311,18 @@ private:
         auto contents = paths::readFile(path, kMaxIniBytes, true);
         if (contents.status != paths::ReadStatus::Ok) {
             if (contents.status == paths::ReadStatus::TooLarge)
-                logMessage(LogLevel::Warning, "ini", "file too large, ignored: " + path);
+                noteRefused(path, "larger than " + std::to_string(kMaxIniBytes >> 20) + " MB");
             forget(path);
             return nullptr;
         }
         auto snap = std::make_shared<Snapshot>();
         snap->file = std::move(contents.file);
         snap->stamp = contents.stamp;
-        parse(contents.bytes, snap->parsed);
+        if (!parse(contents.bytes, snap->parsed)) {
+            noteRefused(path, "too many entries");
+            forget(path);
+            return nullptr;
+        }
         snap->nextPathCheckMs = coarseNowMs() + kPathRecheckMs;
         {
             std::lock_guard lock(mutex_);
@@ -465,6 +506,13 @@ bool writeValue(const std::string& path, const std::string& section, const std::
     bool ok = paths::replaceFileAtomically(path, bytes);
     cache().forget(path);
     return ok;
+}
+
+std::vector<std::string> takeRefusedFiles() {
+    std::lock_guard lock(refusedMutex());
+    std::vector<std::string> files;
+    files.swap(refusedList());
+    return files;
 }
 
 void clearCache() {

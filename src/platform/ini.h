@@ -38,4 +38,8 @@ bool writeValue(const std::string& path, const std::string& section, const std::
 /// Drops every cached file (tests; never needed for correctness).
 void clearCache();
 
+/// The files refused since the last call because reading them would cost too much (larger than
+/// 16 MB, or parsing to more than 64 MB); the list is emptied. The program names them to the user.
+std::vector<std::string> takeRefusedFiles();
+
 } // namespace vorn::ini

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <pwd.h>
@@ -298,10 +300,85 @@ FileContents readFile(const std::string& path, std::size_t maxBytes, bool keepOp
     return out;
 }
 
+namespace {
+
+/// Our temporary files are "." + name + ".tmp-" + six characters (mkostemp).
+constexpr std::string_view kTempMarker = ".tmp-";
+/// A temporary file untouched this long belongs to a save that was killed, not to one in progress.
+constexpr std::int64_t kStaleTempSeconds = 10 * 60;
+
+/// Removes temporary files that earlier saves of `name` in `dir` left behind when they were killed.
+/// Only our own naming, only regular files of ours, only old ones: a save running in another process
+/// at this moment keeps its file.
+void removeStaleTemporaries(const std::string& dir, const std::string& name) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr)
+        return;
+    const std::string prefix = "." + name + std::string(kTempMarker);
+    const auto now = static_cast<std::int64_t>(::time(nullptr));
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view file = entry->d_name;
+        if (file.size() != prefix.size() + 6 || file.substr(0, prefix.size()) != prefix)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            now - static_cast<std::int64_t>(st.st_mtime) < kStaleTempSeconds)
+            continue;
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+} // namespace
+
+WriteTarget checkWriteTarget(const std::string& path) {
+    WriteTarget target;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        // A file not there yet is created; anything else (no access to the folder) shows at the write.
+        target.path = path;
+        target.ok = errno == ENOENT;
+        if (!target.ok)
+            target.problem = errnoText(errno);
+        return target;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        // A link is written through only to a regular file of the user's own, so a list or settings
+        // file linked to a device node or to someone else's file never gets replaced.
+        const std::string resolved = resolveWriteTarget(path);
+        struct stat to {};
+        if (::stat(resolved.c_str(), &to) != 0 || !S_ISREG(to.st_mode)) {
+            target.problem = "the link does not point at a regular file";
+            return target;
+        }
+        if (to.st_uid != ::geteuid()) {
+            target.problem = "the link points at a file of another user";
+            return target;
+        }
+        target.path = resolved;
+        target.ok = true;
+        return target;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        target.problem = "not a regular file";
+        return target;
+    }
+    target.path = path;
+    target.ok = true;
+    return target;
+}
+
 bool replaceFileAtomically(const std::string& path, std::string_view bytes, std::optional<unsigned> mode) {
-    const std::string target = resolveWriteTarget(path);
+    const WriteTarget checked = checkWriteTarget(path);
+    if (!checked.ok) {
+        logMessage(LogLevel::Warning, "paths", "refusing to replace " + path + ": " + checked.problem);
+        return false;
+    }
+    const std::string& target = checked.path;
     const std::string dir = parentOf(target);
     const std::string name = target.substr(dir.size());
+    removeStaleTemporaries(dir, name);
 
     unsigned newMode = 0;
     struct stat old {};
@@ -312,7 +389,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, std:
     else
         newMode = 0666u & ~currentUmask();
 
-    std::string temp = dir + "." + name + ".tmp-XXXXXX";
+    std::string temp = dir + "." + name + std::string(kTempMarker) + "XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         logMessage(LogLevel::Warning, "paths",
@@ -331,13 +408,63 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, std:
         logMessage(LogLevel::Warning, "paths", "cannot write " + target + ": " + errnoText(err));
         return false;
     }
-    // The rename itself is only durable once the folder is on disk too.
+    // The rename itself is only durable once the folder is on disk too; a folder that cannot be
+    // synced leaves the save in doubt after a crash, so it is not reported as saved.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (dfd < 0 || ::fsync(dfd) != 0) {
+        err = errno;
+        if (dfd >= 0)
+            ::close(dfd);
+        logMessage(LogLevel::Warning, "paths", "cannot sync the folder of " + target + ": " + errnoText(err));
+        return false;
     }
+    ::close(dfd);
     return true;
+}
+
+ReadStatus readLines(const std::string& path, std::size_t maxLineBytes,
+                     const std::function<void(std::string_view)>& onLine) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer forever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::Missing : ReadStatus::Error;
+    OpenFile file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return ReadStatus::Error;
+    if (!S_ISREG(st.st_mode))
+        return ReadStatus::NotRegularFile;
+    std::string line;
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ReadStatus::Error;
+        if (n == 0)
+            break;
+        std::string_view rest(chunk.data(), static_cast<std::size_t>(n));
+        while (!rest.empty()) {
+            const auto lf = rest.find('\n');
+            line.append(rest.substr(0, lf));
+            if (line.size() > maxLineBytes)
+                return ReadStatus::TooLarge;
+            if (lf == std::string_view::npos)
+                break;
+            rest.remove_prefix(lf + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            onLine(line);
+            line.clear();
+        }
+    }
+    if (!line.empty()) {
+        if (line.back() == '\r')
+            line.pop_back();
+        onLine(line);
+    }
+    return ReadStatus::Ok;
 }
 
 } // namespace vorn::paths

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,12 +98,32 @@ struct FileContents {
 /// without a read.
 FileContents readFile(const std::string& path, std::size_t maxBytes, bool keepOpen = false);
 
+/// Where a write of `path` lands, or why it must not happen.
+struct WriteTarget {
+    bool ok = false;
+    std::string path;    ///< the file to replace: `path`, or the regular file a link points at
+    std::string problem; ///< why not, when !ok
+};
+
+/// Checks that writing `path` replaces nothing but a regular file: a missing file is fine (it is
+/// created); a symbolic link only when it points at a regular file the user owns; a device node, a
+/// FIFO, a folder or a link to anything else is refused.
+WriteTarget checkWriteTarget(const std::string& path);
+
 /// Replaces the file at `path` with `bytes` atomically: a temporary file in the same folder is
-/// written, fsynced and renamed over the old one, then the folder is fsynced. A symbolic link is
-/// followed, so the file it points at is replaced and the link stays. The new file gets `mode` when
-/// given, else the old file's mode, else 0666 minus the umask. False on any failure, and then the
-/// old file is untouched and no temporary file is left behind.
+/// written, fsynced and renamed over the old one, then the folder is fsynced (a folder that cannot be
+/// synced makes it a failed save). Only what checkWriteTarget accepts is replaced; a link to a
+/// regular file of the user's is followed, so the file it points at is replaced and the link stays.
+/// Temporary files of earlier saves that were killed are removed first. The new file gets `mode`
+/// when given, else the old file's mode, else 0666 minus the umask. False on any failure, and then
+/// the old file is untouched and no temporary file of this save is left behind.
 bool replaceFileAtomically(const std::string& path, std::string_view bytes,
                            std::optional<unsigned> mode = std::nullopt);
+
+/// Reads a regular file line by line: `onLine` gets each line without its LF (and a CR before it).
+/// Memory is bounded by `maxLineBytes`, not by the file: a longer line ends the read as TooLarge.
+/// Never blocks on a FIFO or device node (NotRegularFile without a read).
+ReadStatus readLines(const std::string& path, std::size_t maxLineBytes,
+                     const std::function<void(std::string_view)>& onLine);
 
 } // namespace vorn::paths

@@ -8,8 +8,10 @@ namespace {
 
 constexpr std::string_view Separator = "|";
 constexpr std::string_view LineEnd = "\r\n";
-// A printer list is a few kilobytes; anything past this is not a list of ours.
-constexpr std::size_t MaxListFileBytes = 4 * 1024 * 1024;
+// A line of a list holds five short fields; a line longer than this is no printer entry, and the file
+// it is in is not a list to load, edit or overwrite. A list of any length loads: memory follows the
+// entries it holds, never a single line.
+constexpr std::size_t MaxListLineBytes = 64 * 1024;
 
 std::string_view trimmed(std::string_view s) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -56,35 +58,28 @@ namespace {
 
 // What would split or shift the line when written: a "|" or a line break in any field. Lines read
 // back from the file can never hold one, so a list that was loaded can always be saved again.
-std::optional<std::string> LineBreakingField(const PrinterEntry& entry) {
-    const std::pair<const char*, const std::string*> fields[] = {{"model name", &entry.Model},
-                                                                 {"port kind", &entry.PortKind},
-                                                                 {"port string", &entry.PortString},
-                                                                 {"notes", &entry.Notes},
-                                                                 {"tool variant", &entry.ToolVariant}};
-    for (const auto& [name, value] : fields) {
-        if (value->find('|') != std::string::npos)
-            return std::string("the ") + name + " must not contain \"|\"";
-        if (value->find_first_of("\r\n") != std::string::npos)
-            return std::string("the ") + name + " must not contain a line break";
-    }
-    return std::nullopt;
+bool LineBreakingField(const PrinterEntry& entry) {
+    for (const std::string* value :
+         {&entry.Model, &entry.PortKind, &entry.PortString, &entry.Notes, &entry.ToolVariant})
+        if (value->find_first_of("|\r\n") != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace
 
 std::optional<std::string> ValidatePrinterEntry(const PrinterEntry& entry) {
-    if (auto fault = LineBreakingField(entry))
-        return fault;
+    if (LineBreakingField(entry))
+        return std::string(kEntrySeparatorKey);
     if (entry.Model.empty())
-        return std::string("the model name is empty");
+        return std::string(kEntryNoModelKey);
     if (entry.Notes.size() > MaxNotesLength) {
         // The limit is in characters; count UTF-8 lead bytes.
         std::size_t chars = 0;
         for (unsigned char c : entry.Notes)
             chars += (c & 0xC0) != 0x80;
         if (chars > MaxNotesLength)
-            return std::string("the notes are longer than 64 characters");
+            return std::string(kEntryNotesTooLongKey);
     }
     return std::nullopt;
 }
@@ -96,37 +91,52 @@ int IndexAfterDelete(int countBefore, int deleted) {
     return deleted < countAfter ? deleted : countAfter - 1;
 }
 
-std::vector<std::string> PrinterListFile::ReadLines() const {
-    std::vector<std::string> lines;
-    auto file = paths::readFile(path_, MaxListFileBytes);
-    if (file.status != paths::ReadStatus::Ok)
-        return lines;
-    std::string_view rest = file.bytes;
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
-        rest.remove_prefix(3);
-    while (!rest.empty()) {
-        auto end = rest.find('\n');
-        auto line = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+ListRead PrinterListFile::Read() const {
+    ListRead read;
+    bool first = true;
+    const paths::ReadStatus status = paths::readLines(path_, MaxListLineBytes, [&](std::string_view line) {
+        if (first && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        first = false;
         if (!trimmed(line).empty())
-            lines.emplace_back(line);
+            read.lines.emplace_back(line);
+    });
+    switch (status) {
+    case paths::ReadStatus::Ok:
+        read.status = read.lines.empty() ? ListReadStatus::Empty : ListReadStatus::Ok;
+        break;
+    case paths::ReadStatus::Missing:
+        read.status = ListReadStatus::Missing;
+        break;
+    case paths::ReadStatus::NotRegularFile:
+    case paths::ReadStatus::TooLarge:
+    case paths::ReadStatus::Error:
+        read.status = ListReadStatus::Unreadable;
+        read.lines.clear();
+        break;
     }
-    return lines;
+    return read;
 }
 
-std::vector<PrinterEntry> PrinterListFile::Load(const std::string& firstModel) {
-    auto lines = ReadLines();
-    if (lines.empty()) {
+std::vector<std::string> PrinterListFile::ReadLines() const {
+    return Read().lines;
+}
+
+std::vector<PrinterEntry> PrinterListFile::Load(const std::string& firstModel, ListReadStatus* status) {
+    ListRead read = Read();
+    // Only a list that is not there or holds nothing is made anew. A list that exists but cannot be
+    // read (no access, not a regular file, no list at all) is the user's: it is reported, never
+    // replaced.
+    if (read.status == ListReadStatus::Missing || read.status == ListReadStatus::Empty) {
         PrinterEntry fallback{firstModel, "USB", "USB", "", ""};
-        if (!writeLines({FormatPrinterLine(fallback)}, false))
-            return {};
-        lines = ReadLines();
+        if (writeLines({FormatPrinterLine(fallback)}, false))
+            read = Read();
     }
+    if (status != nullptr)
+        *status = read.status;
     std::vector<PrinterEntry> entries;
-    entries.reserve(lines.size());
-    for (const auto& line : lines)
+    entries.reserve(read.lines.size());
+    for (const auto& line : read.lines)
         entries.push_back(ParsePrinterLine(line));
     return entries;
 }
@@ -147,24 +157,29 @@ bool PrinterListFile::Save(const std::vector<PrinterEntry>& entries, int columns
 bool PrinterListFile::Append(const PrinterEntry& entry) {
     if (ValidatePrinterEntry(entry))
         return false;
-    auto lines = ReadLines();
-    lines.push_back(FormatPrinterLine(entry));
-    return writeLines(lines, false);
+    ListRead read = Read();
+    // Written back whole: a list that could not be read would lose every entry it holds.
+    if (read.status == ListReadStatus::Unreadable)
+        return false;
+    read.lines.push_back(FormatPrinterLine(entry));
+    return writeLines(read.lines, false);
 }
 
 bool PrinterListFile::Replace(int index, const PrinterEntry& entry) {
     if (ValidatePrinterEntry(entry))
         return false;
-    auto lines = ReadLines();
-    if (index < 0 || index >= static_cast<int>(lines.size()))
+    ListRead read = Read();
+    if (read.status != ListReadStatus::Ok || index < 0 || index >= static_cast<int>(read.lines.size()))
         return false;
-    lines[static_cast<std::size_t>(index)] = FormatPrinterLine(entry);
-    return writeLines(lines, false);
+    read.lines[static_cast<std::size_t>(index)] = FormatPrinterLine(entry);
+    return writeLines(read.lines, false);
 }
 
 bool PrinterListFile::Remove(int index) {
-    auto lines = ReadLines();
-    if (index < 0 || index >= static_cast<int>(lines.size()) || lines.size() < 2)
+    const ListRead read = Read();
+    const auto& lines = read.lines;
+    if (read.status != ListReadStatus::Ok || index < 0 || index >= static_cast<int>(lines.size()) ||
+        lines.size() < 2)
         return false;
     std::vector<PrinterEntry> entries;
     for (std::size_t i = 0; i < lines.size(); ++i)

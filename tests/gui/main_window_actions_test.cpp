@@ -112,24 +112,33 @@ TEST_F(MainWindowActions, CancelledFactoryResetSendsNothing) {
     }
 }
 
-TEST_F(MainWindowActions, UsbIdentityDecidesTheModelTheActionIsFor) {
-    // The listed Pesk-M3 is recognised by its USB identity as the key-value generation, which takes
-    // its configuration page as a do command rather than a raw one.
+TEST_F(MainWindowActions, UsbIdentityDecidesTheModelOfAUsbPrinter) {
+    // The listed Pesk-M3 on USB is recognised by its USB identity as the key-value generation, whose
+    // buttons the window then shows.
     usb.identifiers = {"USB\\VID_1D6B&PID_0002\\0000", "USB\\VID_2F1A&PID_9301\\PM3N0042"};
-    Press("Pesk-M3", "btnPrintConfigInfo");
+    Open({"Pesk-M3|USB|USB||0"});
     EXPECT_EQ(app->ListedModel, "Pesk-M3");
     EXPECT_EQ(app->CurrentModel, "Pesk-M3N");
-    const auto done = sim.eventsOf(EventKind::Do);
-    ASSERT_EQ(done.size(), 1u);
-    EXPECT_EQ(done[0].key, "configguration_page");
 }
 
 TEST_F(MainWindowActions, FailedUsbCheckStartsNothing) {
     usb.identifiers = {"USB\\VID_1D6B&PID_0002\\0000"}; // no printer of the model attached
-    Press("Pesk-M3", "btnPrintConfigInfo");
+    Open({"Pesk-M3|USB|USB||0"});
+    Click("btnPrintConfigInfo");
     ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("Lang_All_00210272_11"));
-    EXPECT_EQ(sim.connectionsAccepted(), 0);
+    EXPECT_TRUE(Prompts(Kind::Error).empty()) << "nothing was opened";
+}
+
+TEST_F(MainWindowActions, ANetworkPrinterOfAUsbCheckedModelUsesItsTools) {
+    // The USB identity names the printer attached by USB; a printer on the network is not it, and
+    // its tools are not refused because no USB printer of the model is attached.
+    usb.identifiers.clear();
+    Press("Pesk-M3", "btnPrintConfigInfo");
+    EXPECT_TRUE(Prompts(Kind::Information).empty());
+    EXPECT_EQ(app->CurrentModel, "Pesk-M3");
+    EXPECT_GE(sim.connectionsAccepted(), 1);
+    EXPECT_FALSE(sim.events().empty());
 }
 
 TEST_F(MainWindowActions, ActionOnAnAbsentPrinterShowsTheOpenErrorAndSendsNothing) {

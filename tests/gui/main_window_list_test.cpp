@@ -206,6 +206,11 @@ TEST_F(MainWindowList, ModifyWithoutChangesPreselectsThePortAndWritesTheSameLine
         {"Kemp-310|LPT|/dev/lp1||0", "LPT", "cmbParallelList", "/dev/lp1", nullptr},
         {"Kemp-310|COM|/dev/ttyUSB0,BAUDRATE_9600||0", "COM", "cmbSerial", "/dev/ttyUSB0", "9600"},
         {"Lirn-412|USB|USB||0", "USB", nullptr, nullptr, nullptr},
+        // What the machine or the catalogue no longer offers stays the entry's own: an adapter that is
+        // unplugged now, a model gone from the catalogue. OK with nothing changed writes them back.
+        {"Dulo-330|COM|/dev/ttyUSB9,BAUDRATE_9600|note|0", "COM", "cmbSerial", "/dev/ttyUSB9", "9600"},
+        {"Kemp-310|LPT|/dev/lp7||0", "LPT", "cmbParallelList", "/dev/lp7", nullptr},
+        {"Gone-100|NET|NET,10.0.0.5|n|0", "NET", "txtIPAddress", "10.0.0.5", nullptr},
     };
     serialPorts = {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"};
     parallelPorts = {"/dev/lp0", "/dev/lp1", "/dev/usb/lp0"};

@@ -23,7 +23,11 @@ MapTextSource Texts() {
                           {"_Err_CreatePrinter", "Create failed"},
                           {"Lang_All_00010014_11", "Please choose {0}!"},
                           {"Lang_All_00210372_11", "the version"},
-                          {"FormMain_Label_MSGDeletePrinter", "Delete?"}});
+                          {"FormMain_Label_MSGDeletePrinter", "Delete?"},
+                          {"FormMain_Label_MSGListNotSaved", "Cannot save {0}"},
+                          {"FormPrinterManage_MSGNoSeparator", "No | please"},
+                          {"FormPrinterManage_MSGNotesTooLong", "Notes too long"},
+                          {"FormPrinterManage_MSGBadPort", "Bad port {0}"}});
 }
 
 PortControls Kind(const char* kind) {
@@ -56,7 +60,8 @@ TEST(PrinterManager, ModifyPreselectsTheStoredPort) {
     const Case cases[] = {
         {{"M", "COM", "com3,BAUDRATE_19200", "", ""}, 1, 1, 2, -1, ""},
         {{"M", "com", "/dev/ttyUSB0,BAUDRATE_115200", "", ""}, 1, 2, 5, -1, ""},
-        {{"M", "COM", "COM9,BAUDRATE_300", "", ""}, 1, -1, -1, -1, ""},
+        // A port the machine does not offer now stays the entry's port: added as a choice, selected.
+        {{"M", "COM", "COM9,BAUDRATE_300", "", ""}, 1, 3, -1, -1, ""},
         {{"M", "LPT", "LPT2", "", ""}, 2, -1, -1, 1, ""},
         {{"M", "LPT", "/dev/usb/lp0", "", ""}, 2, -1, -1, 2, ""},
         {{"M", "NET", "NET,192.168.1.9", "", ""}, 3, -1, -1, -1, "192.168.1.9"},
@@ -72,6 +77,15 @@ TEST(PrinterManager, ModifyPreselectsTheStoredPort) {
         EXPECT_EQ(p.parallelIndex, c.parallelIndex);
         EXPECT_EQ(p.address, c.address);
     }
+    const auto kept = PreselectPort({"M", "COM", "/dev/ttyUSB7,BAUDRATE_9600", "", ""}, serial, parallel);
+    EXPECT_EQ(kept.serialPorts, (std::vector<std::string>{"COM1:", "COM3:", "/dev/ttyUSB0", "/dev/ttyUSB7"}));
+    EXPECT_EQ(kept.serialIndex, 3);
+    EXPECT_EQ(kept.baudIndex, 1);
+    const auto keptLpt = PreselectPort({"M", "LPT", "/dev/lp3", "", ""}, serial, parallel);
+    EXPECT_EQ(keptLpt.parallelPorts.back(), "/dev/lp3");
+    EXPECT_EQ(keptLpt.parallelIndex, 3);
+    EXPECT_EQ(ModelChoices({"A", "B"}, "Gone-1"), (std::vector<std::string>{"A", "B", "Gone-1"}));
+    EXPECT_EQ(ModelChoices({"A", "B"}, "B"), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(PortKindDefaults("NET", serial, parallel).address, "192.168.0.33");
     EXPECT_EQ(PortKindDefaults("COM", serial, parallel).baudRate, "115200");
     EXPECT_EQ(PortKindDefaults("COM", {}, {}).serialPort, "");
@@ -112,12 +126,26 @@ TEST_F(ManagerFileTest, OkRefusalsLeaveTheFile) {
         std::optional<std::string> variant;
         std::string message;
     };
+    const auto port = [](const char* kind, std::string serial, std::string parallel, std::string address) {
+        PortControls controls = Kind(kind);
+        controls.serialPort = std::move(serial);
+        controls.baudRate = "115200";
+        controls.parallelPort = std::move(parallel);
+        controls.address = std::move(address);
+        return controls;
+    };
     const Case cases[] = {
         {Kind("USB"), "", std::nullopt, "Please choose the version!"},
         {Kind("BT"), "", "0", "(ERRNO:20201225_130501)"},
         // A "|" in the notes would shift the variant into a sixth field.
-        {Kind("USB"), "a|b", "0", ""},
-        {Kind("USB"), std::string(65, 'x'), "0", ""},
+        {Kind("USB"), "a|b", "0", "No | please"},
+        {Kind("USB"), std::string(65, 'x'), "0", "Notes too long"},
+        // Port strings the link cannot open are never stored.
+        {port("COM", "", "", ""), "", "0", "Bad port ,BAUDRATE_115200"},
+        {port("LPT", "", "", ""), "", "0", "Bad port "},
+        {port("NET", "", "", ""), "", "0", "Bad port NET,"},
+        {port("NET", "", "", "999.1.1.1"), "", "0", "Bad port NET,999.1.1.1"},
+        {port("NET", "", "", "printer-7.local"), "", "0", "Bad port NET,printer-7.local"},
     };
     for (const auto& c : cases) {
         prompter.clear();
@@ -126,10 +154,7 @@ TEST_F(ManagerFileTest, OkRefusalsLeaveTheFile) {
         EXPECT_FALSE(r.saved);
         ASSERT_EQ(prompter.records().size(), 1u);
         EXPECT_EQ(prompter.records()[0].caption, "Message");
-        if (!c.message.empty()) {
-            EXPECT_EQ(r.message, c.message);
-        }
-        EXPECT_FALSE(r.message.empty());
+        EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(test::readAll(file.Path()), before);
     }
     // Modify past the end is refused as well.

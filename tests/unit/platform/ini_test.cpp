@@ -309,3 +309,41 @@ TEST(IniThreads, ReadersSeeWholeValuesWhileAWriterReplacesTheFile) {
 
 } // namespace
 } // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST(IniLimits, AFileTooBigToReadIsIgnoredAndNamed) {
+    // Too many bytes, or bytes that would cost far more once parsed (many tiny entries): either is
+    // ignored without filling memory, and the program can say which file it was.
+    TempDir dir;
+    ini::takeRefusedFiles();
+    const std::string big = dir.file("big.ini");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << "[S]\nk=v\n" << std::string(17u << 20, ';');
+    }
+    const std::string many = dir.file("many.ini");
+    {
+        std::ofstream out(many, std::ios::binary);
+        out << "[S]\n";
+        const std::string lines = [] {
+            std::string block;
+            for (int i = 0; i < 4096; ++i)
+                block += "k=\n";
+            return block;
+        }();
+        for (int i = 0; i < 1200; ++i) // 14 MB of three-byte entries
+            out << lines;
+    }
+    const std::string fine = dir.write("fine.ini", "[S]\nk=v\n");
+    EXPECT_EQ(ini::readValue(big, "S", "k"), "");
+    EXPECT_EQ(ini::readValue(many, "S", "k"), "");
+    EXPECT_EQ(ini::readValue(fine, "S", "k"), "v");
+    EXPECT_EQ(ini::takeRefusedFiles(), (std::vector<std::string>{big, many}));
+    EXPECT_TRUE(ini::takeRefusedFiles().empty()) << "each refusal is told once";
+    EXPECT_FALSE(ini::writeValue(big, "S", "k", "w")) << "a file that cannot be read is never rewritten";
+}
+
+} // namespace
+} // namespace vorn

@@ -3,6 +3,7 @@
 #include "temp_dir.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -185,6 +186,74 @@ TEST(AtomicReplace, SymbolicLinkStaysAndItsTargetIsReplaced) {
     ASSERT_EQ(::lstat(dir.file("list.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(TempDir::read(dir.file("real/list.txt")), "new");
+}
+
+TEST(AtomicReplace, NothingButARegularFileIsEverReplaced) {
+    // A list or settings file linked to a device, a FIFO or a folder must survive a save: the save
+    // fails and the thing behind the path is still what it was.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("fifo", dir.file("to-fifo").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", dir.file("to-device").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
+    for (const char* name : {"fifo", "folder", "to-fifo", "to-device", "dangling"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(paths::checkWriteTarget(dir.file(name)).ok);
+        EXPECT_FALSE(paths::replaceFileAtomically(dir.file(name), "x"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+}
+
+TEST(AtomicReplace, ALinkToAnotherUsersFileIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const auto theirs = dir.write("theirs.txt", "theirs");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink("theirs.txt", dir.file("list.txt").c_str()), 0);
+    EXPECT_FALSE(paths::replaceFileAtomically(dir.file("list.txt"), "mine"));
+    EXPECT_EQ(TempDir::read(theirs), "theirs");
+}
+
+TEST(AtomicReplace, TemporaryFilesOfKilledSavesAreRemovedByTheNextSave) {
+    TempDir dir;
+    const auto list = dir.write("list.txt", "old");
+    const std::string stale = dir.file(".list.txt.tmp-AbC123");
+    const std::string fresh = dir.file(".list.txt.tmp-XyZ789");
+    const std::string other = dir.file(".other.txt.tmp-AbC123");
+    for (const std::string& f : {stale, fresh, other})
+        std::ofstream(f) << "half";
+    // A save killed an hour ago; another one may be running right now.
+    const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), old, 0), 0);
+    ASSERT_TRUE(paths::replaceFileAtomically(list, "new"));
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(fresh)) << "a save in progress keeps its file";
+    EXPECT_TRUE(std::filesystem::exists(other)) << "another file's temporary is not ours to remove";
+    EXPECT_EQ(TempDir::read(list), "new");
+}
+
+TEST(ReadLines, MemoryFollowsTheLinesNotTheFile) {
+    TempDir dir;
+    dir.write("lines.txt", "a\r\nb\n\nlast");
+    std::vector<std::string> lines;
+    EXPECT_EQ(paths::readLines(dir.file("lines.txt"), 16, [&](std::string_view l) { lines.emplace_back(l); }),
+              paths::ReadStatus::Ok);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "last"}));
+    dir.write("long.txt", "ok\n" + std::string(17, 'x') + "\n");
+    EXPECT_EQ(paths::readLines(dir.file("long.txt"), 16, [](std::string_view) {}),
+              paths::ReadStatus::TooLarge);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(paths::readLines(dir.file("fifo"), 16, [](std::string_view) {}),
+              paths::ReadStatus::NotRegularFile);
+    EXPECT_EQ(paths::readLines(dir.file("none"), 16, [](std::string_view) {}), paths::ReadStatus::Missing);
 }
 
 TEST(AtomicReplace, MissingFolderFailsAndCreatesNothing) {

@@ -1,10 +1,11 @@
 #include "printers/printer_list.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -14,9 +15,8 @@ namespace fs = std::filesystem;
 class PrinterListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("vorn-printers-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("vorn-printers-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "PrinterList.txt").string();
@@ -146,6 +146,55 @@ TEST_F(PrinterListTest, HandEditedEntriesDoNotStopADelete) {
     ASSERT_TRUE(list.Remove(2));
     EXPECT_EQ(read(), "\r\nA|USB|USB|" + longNote + "|\r\n|NET|NET,1.2.3.4||\r\n");
     EXPECT_FALSE(list.Save({{"A", "USB", "USB", "x|y", ""}}));
+}
+
+TEST_F(PrinterListTest, AListThatCannotBeReadIsReportedAndNeverWritten) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::string overlong = "A|USB|USB||\r\n" + std::string(70000, 'n') + "\r\n";
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directories(path_); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); }},
+        {"a line no entry can be", [&] { write(overlong); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path_);
+        c.make();
+        const auto before = fs::status(path_).type();
+        const std::string content = fs::is_regular_file(path_) ? read() : std::string();
+        PrinterListFile list(path_);
+        ListReadStatus status = ListReadStatus::Ok;
+        EXPECT_TRUE(list.Load("X", &status).empty());
+        EXPECT_EQ(status, ListReadStatus::Unreadable);
+        EXPECT_FALSE(list.Append({"B", "USB", "USB", "", ""}));
+        EXPECT_FALSE(list.Replace(0, {"B", "USB", "USB", "", ""}));
+        EXPECT_FALSE(list.Remove(0));
+        EXPECT_EQ(fs::status(path_).type(), before);
+        if (fs::is_regular_file(path_)) {
+            EXPECT_EQ(read(), content);
+        }
+    }
+}
+
+TEST_F(PrinterListTest, ABigListLoadsWhole) {
+    // Tens of thousands of printers: no size of ours refuses them.
+    std::string content;
+    const int count = 82101;
+    for (int i = 0; i < count; ++i)
+        content += "Dulo-330|NET|NET,10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) +
+                   "." + std::to_string(i % 256) + "|rack and shelf number " + std::to_string(i) + "|0\r\n";
+    ASSERT_GT(content.size(), 4u << 20);
+    write(content);
+    PrinterListFile list(path_);
+    ListReadStatus status = ListReadStatus::Missing;
+    const auto entries = list.Load("X", &status);
+    EXPECT_EQ(status, ListReadStatus::Ok);
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(entries.back().Notes, "rack and shelf number 82100");
+    EXPECT_EQ(read(), content) << "loading never rewrites a list it read";
 }
 
 TEST_F(PrinterListTest, UnwritableFolderFailsWithoutTouchingTheList) {
