@@ -536,12 +536,16 @@ void TfrmDLUF::timSendTimer() {
 
 void TfrmDLUF::done(int result) {
     // The close button: the timer stops, the port is closed, the window goes.
+    const bool cut = download_.Running();
     timSend_->stop();
     stopping_ = true;
     ToolDialog::done(result);
     if (!isVisible()) {
         download_.Stop();
         stopping_ = false;
+        if (cut)
+            app_.prompter().warning(app_.Texts().textOf("_MSG_Title_Warn"),
+                                    app_.Texts().textOf("FormDLFile_TransferCut"));
     }
 }
 

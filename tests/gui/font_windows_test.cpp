@@ -185,6 +185,24 @@ TEST_F(FontWindows, TheUserFontDownloadRunsStepByStep) {
     EXPECT_FALSE(shipped.app->Link().OpenSdkKind());
 }
 
+TEST_F(FontWindows, ClosingTheUserFontWindowStopsItsDownload) {
+    Select("Kemp-310");
+    UserFontDownload download(*shipped.selection);
+    TfrmDLUF window(*shipped.app, download);
+    window.show();
+    ASSERT_TRUE(window.ChooseFile(QString::fromStdString(File("big.lib", Bytes(20000, 3)))));
+    QTest::mouseClick(test::Find<QPushButton>(&window, "btnDownload"), Qt::LeftButton);
+    auto* bar = test::Find<QProgressBar>(&window, "ProgressBar1");
+    ASSERT_TRUE(Until([&] { return bar->value() >= 2; }));
+    QTest::mouseClick(test::Find<QPushButton>(&window, "btnClose"), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(download.Running());
+    EXPECT_FALSE(shipped.app->Link().OpenSdkKind());
+    EXPECT_EQ(Texts(PromptRecord::Kind::Warning), std::vector<std::string>{shipped.text("FormDLFile_TransferCut")});
+    EXPECT_TRUE(Texts(PromptRecord::Kind::Information).empty());
+    EXPECT_TRUE(sim.state().storage.userFont.empty());
+}
+
 class FontsFromMainWindow : public test::MainWindowFixture {};
 
 TEST_F(FontsFromMainWindow, Button1OpensTheUserFontDownloadAndButton3TheFontManager) {
