@@ -99,6 +99,16 @@ bool CheckFileNameBytes(AppState& app, std::string_view fileName) {
         ShowErrorKey(prompter, texts, "msgASCIIFileName");
         return false;
     }
+    // The name travels inside the storage commands: a quote ends it early, a comma or a caret or tilde
+    // starts the next field or command of a ZPL download, a bar is a DPL line end, and a control
+    // character ends a line. Such a name would make the printer run another command than the one meant.
+    for (char c : fileName) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '"' || c == ',' || c == '^' || c == '~' || c == '|') {
+            ShowErrorKey(prompter, texts, "msgASCIIFileName");
+            return false;
+        }
+    }
     return true;
 }
 

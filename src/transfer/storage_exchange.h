@@ -51,7 +51,8 @@ Capacity ReadCapacity(AppState& app, TransferState& transfer, StorageArea area);
 bool SendStorageDo(ProtocolContext& ctx, std::string_view key, std::string_view argument, std::string_view value);
 
 /// The chosen file name's own rules: at most 32 bytes in the printer's code page ("_Err_FileNameLength"
-/// with 33), no space and no character the code page lacks ("msgASCIIFileName"). False after the
+/// with 33); no space, no character the code page lacks, and none that would end or split a storage
+/// command (a quote, a comma, ^, ~, |, a control character) ("msgASCIIFileName"). False after the
 /// message.
 bool CheckFileNameBytes(AppState& app, std::string_view fileName);
 

@@ -275,6 +275,8 @@ TEST_F(StorageCommands, FileNameRules) {
         {"A B.bmp", "msgASCIIFileName"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456.bmp", "_Err_FileNameLength"}, // 37 bytes
         {"名字.bmp", "msgASCIIFileName"},                            // not in code page 1252
+        {"A\",KILL.bmp", "msgASCIIFileName"},                        // would end the command's name
+        {"A^XZ.bmp", "msgASCIIFileName"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
