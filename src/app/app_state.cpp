@@ -41,7 +41,8 @@ AppState::AppState(const AppEnvironment& env)
     // sends its working files to the user's data folder.
     const std::string workDir = paths::isWritableDir(exeDir_) ? exeDir_ : userDataDir_;
     pgmOrCdrDir_ = workDir + "PgmOrCdr/";
-    pictureWorkFile_ = workDir + "CBT.bmp";
+    // The converted picture is a working file of the user's, never one of the program folder.
+    pictureWorkFile_ = paths::userCacheDir() + "CBT.bmp";
 
     BuildToolType = 2;
     accessStep();

@@ -11,9 +11,25 @@ namespace {
 // Keys of every error text the core shows in an error box, so a shown message can be named in the
 // JSON answer. Longer texts are tried first by the matcher, so one text that begins another cannot
 // take its place.
-constexpr std::array<std::string_view, 9> kShownErrorKeys = {
-    "_Err_OpenPort", "_Err_CreatePrinter",    "_Err_WriteData",    "_Err_ReadData",        "_Err_CheckSum",
-    "_Err_Receive",  "_Err_ProtocolFunction", "_Err_FileNotExist", "Lang_All_00210272_11",
+constexpr std::array<std::string_view, 17> kShownErrorKeys = {
+    "_Err_OpenPort",
+    "_Err_CreatePrinter",
+    "_Err_WriteData",
+    "_Err_ReadData",
+    "_Err_CheckSum",
+    "_Err_Receive",
+    "_Err_ProtocolFunction",
+    "_Err_FileNotExist",
+    "Lang_All_00210272_11",
+    // Storage and font transfers.
+    "FormGDL_ErrIO",
+    "FormDownloadFont_ErrIO",
+    "_E_IC",
+    "_E_ITW",
+    "_Err_Select_PPL",
+    "msgASCIIFileName",
+    "_Error_1102",
+    "_Err_FileToBig",
 };
 
 /// Reads a decimal integer (an optional minus sign and digits) at the start of `text`.

@@ -15,6 +15,9 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterScanTestCommands(registry);
     RegisterFirmwareCommands(registry);
     RegisterSettingsCommands(registry);
+    RegisterImageCommands(registry);
+    RegisterStorageCommands(registry);
+    RegisterFontCommands(registry);
 }
 
 } // namespace vorn::cli

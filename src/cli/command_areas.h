@@ -26,5 +26,11 @@ void RegisterScanTestCommands(CommandRegistry& registry);
 void RegisterFirmwareCommands(CommandRegistry& registry);
 /// settings, settings set/save/load: the parameter window of the printer.
 void RegisterSettingsCommands(CommandRegistry& registry);
+/// image convert: pictures to printer byte images, no printer.
+void RegisterImageCommands(CommandRegistry& registry);
+/// storage list, download, print, delete, auto-mode: the printer storage manager.
+void RegisterStorageCommands(CommandRegistry& registry);
+/// fonts list, download, delete, print, user-download: the font manager and the user-font library.
+void RegisterFontCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

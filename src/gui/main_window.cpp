@@ -6,6 +6,7 @@
 #include "catalogue/editions.h"
 #include "gui/command_test_window.h"
 #include "gui/firmware_launch.h"
+#include "gui/font_window.h"
 #include "gui/language_font.h"
 #include "gui/net_settings_window.h"
 #include "gui/param_window_dialog.h"
@@ -15,6 +16,7 @@
 #include "gui/qt_text.h"
 #include "gui/rfid_settings_window.h"
 #include "gui/scan_test_window.h"
+#include "gui/storage_window.h"
 #include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
@@ -716,8 +718,25 @@ void T_frmMain_Label::MouseClick(QPushButton* button) {
             });
         return;
     }
-    // Button1, Button2, Button3: their windows (fonts, storage) are not part of the program yet.
-    // Nothing is sent to the printer for a window that cannot open.
+    // Button2 opens the storage manager; Button1 carries the font-library caption and opens the
+    // user-font download; Button3 opens the font manager.
+    if (name == "Button1" || name == "Button2" || name == "Button3") {
+        runner_->Run<SimpleActionResult>(
+            busyText(), [this] { return PrepareToolWindow(selection_); },
+            [this, name](SimpleActionResult prepared) {
+                showAnswer(prepared);
+                followResolvedModel();
+                if (prepared.outcome != ActionOutcome::Done)
+                    return;
+                if (name == "Button2")
+                    ShowStorageWindow(app_, selection_, this);
+                else if (name == "Button1")
+                    ShowUserFontWindow(app_, selection_, this);
+                else
+                    ShowFontManagerWindow(app_, selection_, this);
+            });
+        return;
+    }
 }
 
 void T_frmMain_Label::Button4Click() {

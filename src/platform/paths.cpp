@@ -176,6 +176,10 @@ std::string userConfigDir() {
     return xdgDir("XDG_CONFIG_HOME", ".config/");
 }
 
+std::string userCacheDir() {
+    return xdgDir("XDG_CACHE_HOME", ".cache/");
+}
+
 bool makeDirs(const std::string& dir, unsigned mode) {
     if (dir.empty())
         return false;

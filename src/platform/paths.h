@@ -37,6 +37,10 @@ std::string userDataDir();
 /// "$XDG_CONFIG_HOME/vorn-utility/", else "$HOME/.config/vorn-utility/". Computes only.
 std::string userConfigDir();
 
+/// "$XDG_CACHE_HOME/vorn-utility/", else "$HOME/.cache/vorn-utility/": working files the program
+/// makes again whenever it needs them (the converted picture). Computes only.
+std::string userCacheDir();
+
 /// Creates `dir` and its missing parents (new folders get `mode`). True when it exists as a folder.
 bool makeDirs(const std::string& dir, unsigned mode = 0755);
 

@@ -4,6 +4,7 @@
 #include "sim/firmware_sim.h"
 #include "sim/key_faults.h"
 #include "sim/param_block_layouts.h"
+#include "sim/storage_responder.h"
 
 #include <charconv>
 #include <fstream>
@@ -218,6 +219,8 @@ void applyProfile(const json& j, Profile& p) {
         applyFaults(j.at("faults"), p.faults);
     if (j.contains("firmware"))
         applyFirmwareProfile(j.at("firmware"), s.firmware);
+    if (j.contains("storage"))
+        applyStorageProfile(j.at("storage"), s.storage);
 }
 
 } // namespace

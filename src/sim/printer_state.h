@@ -32,6 +32,7 @@
 #include "sim/firmware_sim_state.h"
 #include "sim/rfid_encoder.h"
 #include "sim/scanner.h"
+#include "sim/storage_state.h"
 
 #include <array>
 #include <cstdint>
@@ -64,6 +65,8 @@ struct PrinterState {
     Scanner scanner;
     /// Download and update modes, profile member "firmware" (sim/firmware_sim.h).
     FirmwareSimState firmware;
+    /// RAM and flash files, the user-font library (profile member "storage", storage_state.h).
+    StorageState storage;
 };
 
 /// Ways to misbehave; every reply obeys them.

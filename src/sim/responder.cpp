@@ -5,6 +5,7 @@
 #include "sim/firmware_sim.h"
 #include "sim/print_console_events.h"
 #include "sim/simulator.h"
+#include "sim/storage_responder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +56,8 @@ std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const Print
         return *reply;
     if (auto answer = respondFirmware(event, state, receiver))
         return *answer;
+    if (auto stored = respondStorage(event, state, receiver))
+        return *stored;
     switch (event.kind) {
     case EventKind::Getval: {
         // Replies are the bare value: no quotes, no line end (the product compares them as they come).
@@ -154,6 +157,7 @@ std::vector<std::uint8_t> respond(Event& event, PrinterState& state, const Print
         return {};
     case EventKind::Job:
     case EventKind::Firmware:
+    case EventKind::Storage:
     case EventKind::Error:
         return {};
     }

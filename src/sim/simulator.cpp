@@ -4,6 +4,7 @@
 #include "platform/log_sink.h"
 #include "sim/firmware_sim.h"
 #include "sim/key_faults.h"
+#include "sim/storage_responder.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -197,6 +198,10 @@ void Simulator::Impl::pump(Connection& c, std::uint64_t now) {
             c.receiver = firmwareModeReceiver(state);
         }
         if (!c.receiver) {
+            {
+                std::lock_guard lock(mutex);
+                c.parser.setStorageDialect(storageDialectOf(state));
+            }
             std::vector<Event> events = c.parser.next();
             if (events.empty())
                 return;

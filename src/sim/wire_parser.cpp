@@ -1,6 +1,7 @@
 #include "sim/wire_parser.h"
 
 #include "sim/print_console_events.h"
+#include "sim/storage_wire.h"
 
 #include <algorithm>
 #include <array>
@@ -289,6 +290,8 @@ std::string_view eventKindName(EventKind kind) {
         return "job";
     case EventKind::Firmware:
         return "firmware";
+    case EventKind::Storage:
+        return "storage";
     case EventKind::Error:
         return "error";
     }
@@ -526,6 +529,17 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         return emit(std::move(e));
     }
 
+    // Storage commands of emulated languages (some carry binary data, some start with DPL codes).
+    {
+        Event e;
+        const StorageParse storage =
+            parseStorageCommand(buf_, atEnd, dialect_ ? *dialect_ : StorageDialect{}, e);
+        if (storage == StorageParse::NeedMore)
+            return Step::NeedMore;
+        if (storage == StorageParse::Done)
+            return emit(std::move(e));
+    }
+
     // Command-language jobs and plain text.
     if (!isTextByte(buf_[0])) {
         unparsed_.push_back(buf_[0]);
@@ -592,6 +606,10 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
     if (stop == buf_.end() && !atEnd)
         return Step::NeedMore;
     return job("TEXT", {static_cast<std::size_t>(stop - buf_.begin()), true});
+}
+
+void WireParser::setStorageDialect(const StorageDialect& dialect) {
+    dialect_ = std::make_shared<StorageDialect>(dialect);
 }
 
 std::vector<Event> WireParser::feed(std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {

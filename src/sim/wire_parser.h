@@ -42,6 +42,7 @@ enum class EventKind {
     Action,        ///< a fixed action command; key names it (see actionName below)
     Job,           ///< a command-language job; key is "TSPL", "CPCL", "ZPL", "EPL" or "TEXT"
     Firmware,      ///< a part of a firmware transfer; key names it ("section", "ota_packet", ...)
+    Storage,       ///< a storage command of an emulated language (storage_wire.h)
     Error,         ///< bytes that are no valid frame; note is "unparsed" or "bad frame: why"
 };
 
@@ -85,6 +86,7 @@ bool isKnownTextKey(std::string_view name);
 bool isKnownKeyNumber(int number);
 
 struct PrinterState;
+struct StorageDialect;
 
 /// A binary transfer the printer has agreed to take (a download into its storage, a firmware image):
 /// while one is installed on a connection, the bytes that arrive go to it instead of the frame parser.
@@ -150,6 +152,9 @@ public:
 
     bool hasPending() const { return !buf_.empty(); }
 
+    /// Which storage commands of emulated languages are taken (DPL only while the printer runs it).
+    void setStorageDialect(const StorageDialect& dialect);
+
 private:
     enum class Step { Done, NeedMore };
     Step parseOne(std::vector<Event>& out, bool atEnd);
@@ -160,6 +165,7 @@ private:
     std::vector<std::uint8_t> unparsed_;
     std::uint64_t lastByteMs_ = 0;
     int quietFlushMs_;
+    std::shared_ptr<StorageDialect> dialect_;
 };
 
 } // namespace vorn::sim

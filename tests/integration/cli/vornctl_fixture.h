@@ -178,8 +178,8 @@ protected:
     /// vornctl with exactly `args`.
     RunResult RunBare(const std::vector<std::string>& args) {
         auto replaced = [](const std::string& entry) {
-            for (const char* name :
-                 {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
+            for (const char* name : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "LC_ALL=",
+                                     "LC_MESSAGES=", "LANG="})
                 if (entry.rfind(name, 0) == 0)
                     return true;
             return false;
@@ -190,8 +190,13 @@ protected:
                 env.emplace_back(*e);
         env.push_back("XDG_DATA_HOME=" + (root_ / "data").string());
         env.push_back("XDG_CONFIG_HOME=" + (root_ / "config").string());
+        env.push_back("XDG_CACHE_HOME=" + (root_ / "cache").string());
         env.push_back("LC_ALL=C");
-        return RunProgram(VORN_BIN_DIR "/vornctl", args, env, kDeadlineMs);
+        RunResult r = RunProgram(VORN_BIN_DIR "/vornctl", args, env, kDeadlineMs);
+        // vornctl may exit right after its last write; let the simulated printer read what it was
+        // sent (it logs a connection's input when the connection ends) before the test looks.
+        sim.waitForDisconnects(sim.connectionsAccepted(), 2000);
+        return r;
     }
 
     /// Events of `kind` the simulated printer received.
