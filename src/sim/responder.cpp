@@ -1,6 +1,7 @@
 // What the simulated printer does with each thing it understood, and the JSON line it logs for it.
 
 #include "protocol/checksums.h"
+#include "protocol/secret_keys.h"
 #include "sim/ethernet_keys.h"
 #include "sim/firmware_sim.h"
 #include "sim/print_console_events.h"
@@ -174,8 +175,8 @@ std::string eventToJsonLine(const Event& e) {
     if (!e.argument.empty())
         j["argument"] = e.argument;
     // Secrets (Wi-Fi and Bluetooth passwords) never go into the log.
-    bool secret = e.key.find("pwd") != std::string::npos || e.key.find("password") != std::string::npos ||
-                  e.key == "wlan_key" || e.keyNumber == 0x0069;
+    const bool secret = IsSecretKeyName(e.key) ||
+                        (e.keyNumber >= 0 && IsSecretKeyNumber(static_cast<std::uint16_t>(e.keyNumber)));
     if (e.hasValue || e.kind == EventKind::Job)
         j["value"] = secret ? std::string("***") : e.value;
     if (e.kind == EventKind::Job)
