@@ -3,7 +3,8 @@
 # with the demo profile on a free TCP port of 127.0.0.1, and the program on a demo files folder
 # (build/demo-files) whose printer list points at it. The simulator stops when the program closes.
 #
-# Running build/bin/vorn-utility directly uses the real files folder beside it and real printers.
+# Running build/bin/vorn-utility directly uses the real files folder beside it, the user's own
+# settings and real printers.
 # The program reads its files folder from VORN_FILES_DIR when that is set (see src/gui/main.cpp);
 # arguments given here (e.g. -EN, -Factory) are passed on to the program.
 set -euo pipefail
@@ -44,5 +45,12 @@ rm -rf "$demo_files"
 cp -r "$bin/files" "$demo_files"
 printf '\r\nDulo-330|NET|NET,127.0.0.1:%s|demo printer (simulator)|0\r\n' "$port" >"$demo_files/PrinterList.txt"
 
-echo "Demo printer Dulo-330 on 127.0.0.1:$port (simulator pid $sim_pid)"
-VORN_FILES_DIR="$demo_files" "$bin/vorn-utility" "$@"
+# The demo keeps its own settings (language choice, window place, logs) in build/demo-home, so
+# trying things in the demo never changes the installed program's settings.
+demo_home="$VORN_BUILD/demo-home"
+mkdir -p "$demo_home/config" "$demo_home/data" "$demo_home/cache"
+chmod 700 "$demo_home"
+
+echo "Demo printer Dulo-330 on 127.0.0.1:$port (simulator pid $sim_pid); demo settings in $demo_home"
+XDG_CONFIG_HOME="$demo_home/config" XDG_DATA_HOME="$demo_home/data" XDG_CACHE_HOME="$demo_home/cache" \
+  VORN_FILES_DIR="$demo_files" "$bin/vorn-utility" "$@"

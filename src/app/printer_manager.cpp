@@ -7,6 +7,7 @@
 #include "device/printer_link.h"
 #include "platform/prompter.h"
 #include "platform/text_source.h"
+#include "protocol/fixed_commands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,14 +45,31 @@ std::string Replace(std::string text, std::string_view what, std::string_view wi
     return text;
 }
 
-void ShowOpenResult(Prompter& prompter, const TextSource& texts, int code) {
+/// Long enough for a printer to put its one-byte answer on the wire.
+constexpr int kAnswerWaitMs = 100;
+
+void ShowOpenResult(Prompter& prompter, const TextSource& texts, int code, bool answered) {
+    // An open port only proves the path to the printer; the second line says whether the printer
+    // itself answered, which is what an installer wants to know.
     if (code == SdkOk)
-        prompter.information(texts.textOf("_MSG_Title_Message"), texts.textOf("_ConnectOK"));
+        prompter.information(texts.textOf("_MSG_Title_Message"),
+                             texts.textOf("_ConnectOK") + "\n" +
+                                 texts.textOf(answered ? "_ConnectAnswered" : "_ConnectNoAnswer"));
     else
         prompter.error(texts.textOf("_MSG_Title_Error"), ErrorTextWithCode(texts, "_Err_OpenPort", code));
 }
 
 } // namespace
+
+bool PrinterAnswers(PrinterLink& link) {
+    if (link.WritePort(kLanguageQuery) != SdkOk)
+        return false;
+    link.clock().sleepMs(kAnswerWaitMs);
+    std::array<std::uint8_t, 16> buffer{};
+    std::uint32_t count = 0;
+    return link.ReadPort(buffer.data(), static_cast<std::uint32_t>(buffer.size()), count) == SdkOk &&
+           count > 0;
+}
 
 std::optional<std::string> BuildPortString(const PortControls& controls) {
     if (controls.kind == "COM")
@@ -235,10 +253,12 @@ ConnectionTestResult DialogConnectionTest(PrinterLink& link, const PortControls&
 
     // The test always goes through the TSPL object, whatever language the selected printer speaks.
     result.code = link.OpenPortWith(SdkKind::Tspl, *port);
+    result.ok = result.code == SdkOk;
+    if (result.ok)
+        result.answered = PrinterAnswers(link);
     link.ClosePort(*port);
 
-    result.ok = result.code == SdkOk;
-    ShowOpenResult(prompter, texts, result.code);
+    ShowOpenResult(prompter, texts, result.code, result.answered);
     return result;
 }
 
@@ -259,17 +279,33 @@ ConnectionTestResult MainConnectionTest(PrinterLink& link, Prompter& prompter, c
     result.code = port.result();
     // A port still open (5) is no proof that the printer answers, so the test counts it as a failure.
     result.ok = result.code == SdkOk;
+    if (result.ok)
+        result.answered = PrinterAnswers(link);
     port.close(); // the printer is free again before the message waits for the user
-    ShowOpenResult(prompter, texts, result.code);
+    ShowOpenResult(prompter, texts, result.code, result.answered);
     return result;
+}
+
+std::string QuestionPrinterLine(const TextSource& texts, std::string_view model, std::string_view port) {
+    std::string line = texts.textOf("FormMain_QuestionPrinter");
+    for (const auto& [field, value] :
+         {std::pair{std::string_view("{0}"), model}, std::pair{std::string_view("{1}"), port}})
+        if (const auto at = line.find(field); at != std::string::npos)
+            line.replace(at, field.size(), value);
+    return line;
 }
 
 std::optional<int> DeletePrinter(PrinterListFile& file, int index, Prompter& prompter,
                                  const TextSource& texts) {
-    const int count = static_cast<int>(file.ReadLines().size());
+    const auto lines = file.ReadLines();
+    const int count = static_cast<int>(lines.size());
     if (count <= 1 || index < 0 || index >= count)
         return std::nullopt;
-    if (!prompter.confirm(texts.textOf("_MSG_Title_Warn"), texts.textOf("FormMain_Label_MSGDeletePrinter")))
+    // With dozens of entries the row under the mouse is easily not the one meant: say which.
+    const PrinterEntry entry = ParsePrinterLine(lines[static_cast<std::size_t>(index)]);
+    if (!prompter.confirm(texts.textOf("_MSG_Title_Warn"),
+                          texts.textOf("FormMain_Label_MSGDeletePrinter") + "\n" +
+                              QuestionPrinterLine(texts, entry.Model, entry.PortString)))
         return std::nullopt;
     if (!file.Remove(index)) {
         prompter.error(texts.textOf("_MSG_Title_Error"), PrinterListNotSavedMessage(texts, file.Path()));

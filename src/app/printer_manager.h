@@ -133,12 +133,18 @@ struct ConnectionTestResult {
     bool ok = false;
     int code = 0;           ///< creation or open result; 0 on success
     std::string portString; ///< the port string tested ("Invalid" for an unknown kind)
+    bool answered = false;  ///< the port opened and the printer answered the language query
 };
+
+/// One bounded question on the open port: the language query (1B 1B 08), which printers of these
+/// command languages answer with a byte. True when anything came back.
+bool PrinterAnswers(PrinterLink& link);
 
 /// The dialog's connection test: creates the TSPL printer object for "Brisk", opens the port string
 /// through it, closes it with the tested port string in every case. Shows "_ConnectOK" (message
 /// title), "_Err_CreatePrinter:<code>" or "_Err_OpenPort:<code>" (error title), or for an unknown
-/// kind "(ERRNO:20201225_130501)". Writes nothing to the printer.
+/// kind "(ERRNO:20201225_130501)". On an open port it asks the language query (PrinterAnswers) and
+/// says on a second line of "_ConnectOK" whether the printer answered.
 /// The test replaces the link's TSPL object; when `factory` is given, its connection object gets the
 /// new handle, so it never keeps the handle of the object the test destroyed.
 ConnectionTestResult DialogConnectionTest(PrinterLink& link, const PortControls& controls, Prompter& prompter,
@@ -149,9 +155,13 @@ ConnectionTestResult DialogConnectionTest(PrinterLink& link, const PortControls&
 /// above.
 ConnectionTestResult MainConnectionTest(PrinterLink& link, Prompter& prompter, const TextSource& texts);
 
-/// The main window's delete: asks "FormMain_Label_MSGDeletePrinter" (warning title, OK/Cancel), then
-/// removes row `index` and saves. The row to select afterwards, or nullopt when cancelled, when only
-/// one row is left, or when the file could not be written (an error message then).
+/// The line that names the printer under a question that changes it or its entry: the text of
+/// "FormMain_QuestionPrinter" with {0} the model and {1} the port string.
+std::string QuestionPrinterLine(const TextSource& texts, std::string_view model, std::string_view port);
+
+/// The main window's delete: asks "FormMain_Label_MSGDeletePrinter" with the entry's QuestionPrinterLine
+/// (warning title, OK/Cancel), then removes row `index` and saves. The row to select afterwards, or nullopt
+/// when cancelled, when only one row is left, or when the file could not be written (an error message then).
 std::optional<int> DeletePrinter(PrinterListFile& file, int index, Prompter& prompter,
                                  const TextSource& texts);
 

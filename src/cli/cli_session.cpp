@@ -29,6 +29,11 @@ CliSession::CliSession(const GlobalOptions& options, CliPrompter& prompter)
     if (!options.lang.empty())
         app_->Texts().SetCurrentLangId(options.lang);
     app_->MainWindowFirstShow();
+    // The start-up replaces a language the file does not list by its default; asked for by name,
+    // that would print texts in a language nobody chose.
+    if (!options.lang.empty() && app_->Texts().CurrentLangId() != options.lang)
+        startupFailure_ = UsageFailure("--lang " + options.lang + " is not a language of " +
+                                       app_->Texts().LanguageFile() + " (for example 2052, 1033, 1028)");
 
     // The main window applies the tool language the user saved, when the edition offers it; an
     // explicit --lang is the user's choice for this run and wins.
@@ -69,13 +74,21 @@ std::vector<PrinterEntry> CliSession::LoadPrinters(std::optional<Failure>* failu
 
 std::optional<Failure> CliSession::chooseEntry(PrinterEntry& entry) {
     if (!options_.port.empty()) {
+        // The model decides the command language and so every byte sent: never guessed.
+        if (options_.model.empty()) {
+            Failure failure =
+                UsageFailure("--port needs --model NAME: the model decides which commands are sent");
+            failure.hint = "\"vornctl models\" lists the model names of the catalogue.";
+            return failure;
+        }
         const auto models = app_->CatalogueModels();
-        if (models.empty())
-            return UsageFailure("the catalogue offers no model for --port");
-        entry.Model = options_.model.empty() ? models.front() : options_.model;
-        if (std::find(models.begin(), models.end(), entry.Model) == models.end())
-            return UsageFailure("unknown model \"" + entry.Model + "\" (see the models offered in " +
-                                app_->FilesDir() + ")");
+        entry.Model = options_.model;
+        if (std::find(models.begin(), models.end(), entry.Model) == models.end()) {
+            Failure failure = UsageFailure("unknown model \"" + entry.Model + "\" (the catalogue in " +
+                                           app_->FilesDir() + " does not list it)");
+            failure.hint = "\"vornctl models\" lists the model names of the catalogue.";
+            return failure;
+        }
         entry.PortKind = PortKindOfPortString(options_.port);
         entry.PortString = options_.port;
         if (auto problem = ValidatePrinterEntry(entry))
@@ -94,6 +107,7 @@ std::optional<Failure> CliSession::chooseEntry(PrinterEntry& entry) {
         return UsageFailure("--printer " + options_.printer + ": the printer list " + PrinterListPath() +
                             " has " + std::to_string(entries.size()) + " entries");
     entry = entries[number - 1];
+    chosen_ = ChosenPrinter{number, entry.Model, entry.PortString};
     return std::nullopt;
 }
 
@@ -101,6 +115,8 @@ std::optional<Failure> CliSession::SelectPrinter() {
     PrinterEntry entry;
     if (auto failure = chooseEntry(entry))
         return failure;
+    if (!chosen_)
+        chosen_ = ChosenPrinter{std::nullopt, entry.Model, entry.PortString};
     // A failed creation is shown by the selection itself; the command then reports that box.
     selection_->ApplySelection(entry);
     return std::nullopt;

@@ -44,8 +44,21 @@ public:
     std::vector<PrinterEntry> LoadPrinters(std::optional<Failure>* failure = nullptr);
 
     /// Makes the printer of --port/--model or of list entry --printer current (ApplySelection). A
-    /// usage failure for an entry number past the list or an unknown model.
+    /// usage failure for an entry number past the list, --port without --model, or an unknown model.
     std::optional<Failure> SelectPrinter();
+
+    /// The printer the command worked with, once SelectPrinter chose one: its list entry number
+    /// (nullopt for --port), model and port string.
+    struct ChosenPrinter {
+        std::optional<std::uint32_t> entry;
+        std::string model;
+        std::string port;
+    };
+    const std::optional<ChosenPrinter>& Chosen() const { return chosen_; }
+
+    /// A --lang the language file does not offer: the start-up settled on another language, which
+    /// the run must not use silently.
+    std::optional<Failure> StartupFailure() const { return startupFailure_; }
 
 private:
     std::optional<Failure> chooseEntry(PrinterEntry& entry);
@@ -55,6 +68,8 @@ private:
     SystemSdks sdks_;
     std::unique_ptr<AppState> app_;
     std::unique_ptr<PrinterSelection> selection_;
+    std::optional<ChosenPrinter> chosen_;
+    std::optional<Failure> startupFailure_;
 };
 
 } // namespace vorn::cli

@@ -25,6 +25,13 @@ Failure WithShownText(Failure failure, const std::optional<std::string>& shown) 
     return failure;
 }
 
+Failure RefusedFailure(CliSession& session, std::size_t mark) {
+    // The question itself is already on stderr with what to do; the result says only why it ended.
+    Failure failure{ExitCode::Failed, "_Cancel", "refused: pass --yes", std::nullopt, false};
+    failure.shown = session.Prompter().LastRefusalSince(mark).has_value();
+    return failure;
+}
+
 Failure MissingFile(const TextSource& texts, const std::string& path) {
     Failure failure = TextFailure(texts, "_Err_FileNotExist");
     failure.exit = ExitCode::Usage;
@@ -60,7 +67,7 @@ std::optional<Failure> OutcomeFailure(CliSession& session, std::size_t mark,
         return CodeFailure(texts, "_Err_OpenPort", result.lastResult);
     case ActionOutcome::Cancelled:
         // The question was answered Cancel; its text says what did not happen.
-        return WithShownText(TextFailure(texts, "_Cancel"), session.Prompter().LastRefusalSince(mark));
+        return RefusedFailure(session, mark);
     case ActionOutcome::SendFailed:
         return CodeFailure(texts, "_Err_WriteData", result.lastResult);
     case ActionOutcome::QueryFailed:
@@ -110,9 +117,24 @@ CommandResult RunCommand(CliSession& session, const CommandSpec& command) {
     // The first error box is the cause (a port that did not open, an object that was not created);
     // what the command concluded afterwards follows from it.
     if (auto shown = session.Prompter().FirstErrorSince(mark)) {
-        if (!result.failure || result.failure->exit != ExitCode::Usage)
-            result.failure = FailureFromShownError(*shown, session.Texts());
+        if (!result.failure || result.failure->exit != ExitCode::Usage) {
+            Failure fromShown = FailureFromShownError(*shown, session.Texts());
+            // A window shows some failures without their code; the command knew it, and keeps it.
+            if (!fromShown.code && result.failure && result.failure->code &&
+                result.failure->key == fromShown.key) {
+                fromShown.code = result.failure->code;
+                fromShown.hint = result.failure->hint;
+            }
+            result.failure = fromShown;
+        }
     }
+    // Every result that concerns a printer names it, so a script running over many printers can
+    // tell its answers apart.
+    if (const auto& chosen = session.Chosen(); chosen && result.json.is_object())
+        result.json["printer"] = {
+            {"entry", chosen->entry ? nlohmann::json(*chosen->entry) : nlohmann::json(nullptr)},
+            {"model", chosen->model},
+            {"port", chosen->port}};
     return result;
 }
 

@@ -25,6 +25,8 @@ Failure CodeFailure(const TextSource& texts, std::string_view key, int code);
 Failure TextFailure(const TextSource& texts, std::string_view key);
 /// `failure` with the text the prompter already showed for it, when it showed one.
 Failure WithShownText(Failure failure, const std::optional<std::string>& shown);
+/// A question refused because --yes was not given: "refused: pass --yes" (the question went to stderr).
+Failure RefusedFailure(CliSession& session, std::size_t mark);
 /// A file named on the command line that is not there: bad usage, in the program's own words.
 Failure MissingFile(const TextSource& texts, const std::string& path);
 /// A reply that did not come: the link's last result tells a failed write from a silent printer.

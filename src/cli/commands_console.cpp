@@ -300,9 +300,9 @@ CommandResult SendCommand(CliSession& session, std::size_t mark, const ConsoleAr
         return CommandResult::Failed(*failure);
     CommandResult result;
     result.json["sent"] = sent;
-    result.json["received_hex"] = BytesToHexSpaced(received);
+    result.json["received_hex"] = BytesToHexWords(received);
     if (!received.empty())
-        result.lines.push_back(BytesToHexSpaced(received));
+        result.lines.push_back(BytesToHexWords(received));
     return result;
 }
 

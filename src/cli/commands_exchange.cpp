@@ -31,6 +31,7 @@ struct ExchangeArguments {
     std::string access;    ///< getkey, setkey
     std::string byteValue, wordValue, text;
     std::string hex, sendText, file, read;
+    std::string probeKey; ///< probe KEY
 };
 
 /// A text that the code page of the protocol cannot hold would reach the printer with "?" in place
@@ -169,8 +170,8 @@ CommandResult Getkey(CliSession& session, std::size_t mark, const ExchangeArgume
     if (received != static_cast<int>(buffer.size()))
         return CommandResult::Failed(MissingReply(session));
     CommandResult result;
-    result.json["reply_hex"] = BytesToHexSpaced(buffer);
-    result.lines.push_back(BytesToHexSpaced(buffer));
+    result.json["reply_hex"] = BytesToHexWords(buffer);
+    result.lines.push_back(BytesToHexWords(buffer));
     return result;
 }
 
@@ -218,6 +219,21 @@ CommandResult Setkey(CliSession& session, std::size_t mark, const ExchangeArgume
     return Ok(session, "_ParaSet_OK");
 }
 
+/// The key a probe asks when none is given: every printer of the control protocol answers its
+/// command language.
+constexpr const char* kProbeKey = "ppl";
+
+/// One getval that must be answered: exit 0 only when the printer replied.
+CommandResult Probe(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    ExchangeArguments asked = args;
+    asked.key = args.probeKey.empty() ? kProbeKey : args.probeKey;
+    asked.toEnd = false;
+    CommandResult result = Getval(session, mark, asked);
+    result.json["key"] = asked.key;
+    result.json["answered"] = !result.failure;
+    return result;
+}
+
 using ExchangeFunction = CommandResult (*)(CliSession&, std::size_t, const ExchangeArguments&);
 
 CommandFunction Bind(ExchangeFunction function, const ExchangeArguments& args) {
@@ -241,6 +257,13 @@ void RegisterExchangeCommands(CommandRegistry& registry) {
           Option("--wait", "Milliseconds to wait before the reply is read (default 100)", &args.wait, "MS"),
           Flag("--to-end", "Read until the printer stops sending (longer replies)", &args.toEnd)},
          Bind(Getval, args)});
+    registry.Add(
+        {{"probe"},
+         "Prove that the printer answers: one getval KEY (default ppl) that must be answered: "
+         "{\"answered\":true,\"key\",\"reply\"}; exit 1 when it does not answer",
+         {Positional("KEY", "The key to ask (default ppl)", &args.probeKey, false),
+          Option("--wait", "Milliseconds to wait before the reply is read (default 100)", &args.wait, "MS")},
+         Bind(Probe, args)});
     registry.Add({{"setval"},
                   "Set a key of the control protocol: {\"ok\":true}",
                   {Positional("KEY", "The key, without quotes", &args.key, true),

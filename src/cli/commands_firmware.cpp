@@ -234,8 +234,7 @@ CommandResult Update(CliSession& session, std::size_t mark, const FirmwareArgume
             question.replace(at, what.size(), with);
     }
     if (!session.Prompter().confirm(texts.textOf("_MSG_Title_Warn"), question))
-        return CommandResult::Failed(
-            WithShownText(TextFailure(texts, "_Cancel"), session.Prompter().LastRefusalSince(mark)));
+        return CommandResult::Failed(RefusedFailure(session, mark));
 
     ProtocolContext ctx = session.Context();
     FirmwareFile& file = *load.file;

@@ -1,5 +1,6 @@
 // vornctl protocol, info, status and the simple actions of the main window's function page.
 
+#include "app/printer_manager.h"
 #include "app/wall_clock.h"
 #include "cli/command_areas.h"
 #include "cli/command_registry.h"
@@ -15,7 +16,10 @@ CommandResult Protocol(CliSession& session, std::size_t mark) {
     if (auto failure = PrepareTool(session, mark, prepared))
         return CommandResult::Failed(*failure);
     CommandResult result;
-    result.json = {{"number", prepared.protocol}, {"name", ProtocolName(prepared.protocol)}};
+    // "asked" false: the catalogue names the model's one language and the printer was not asked.
+    result.json = {{"number", prepared.protocol},
+                   {"name", ProtocolName(prepared.protocol)},
+                   {"asked", prepared.protocolAsked}};
     result.lines.push_back(ProtocolName(prepared.protocol) + " (" + std::to_string(prepared.protocol) + ")");
     return result;
 }
@@ -52,6 +56,14 @@ CommandResult Info(CliSession& session, std::size_t mark) {
     row("print_length", info.printLength, texts.textOf("FormPrinterInformation_lblPrintLength"));
     row("firmware_version", info.firmwareVersion,
         texts.textOf("Lang_All_00210351_11") + texts.textOf("Lang_All_00010002_11"));
+    // Beside the texts, the values behind them: scripts should not parse "V 1.2.3" or "30 (m)".
+    const InformationRow& version = info.firmwareVersion;
+    result.json["version"] =
+        version.versionParts.empty() ? nlohmann::json(nullptr) : nlohmann::json(version.versionParts);
+    result.json["length_m"] =
+        info.printLength.metres ? nlohmann::json(*info.printLength.metres) : nlohmann::json(nullptr);
+    result.json["date"] =
+        info.produceDate.date ? nlohmann::json(IsoDateText(*info.produceDate.date)) : nlohmann::json(nullptr);
     // The window shows a row that could not be read with the error text in it; for a script that is
     // a printer that failed, so the rows come with the error.
     if (failed)
@@ -64,11 +76,18 @@ CommandResult Status(CliSession& session) {
         return CommandResult::Failed(*failure);
     ProtocolContext ctx = session.Context();
     const PrinterStatus status = RefreshPrinterStatus(ctx);
+    // The window shows these texts alone; a script also gets the code and what it means.
+    auto withCode = [&](Failure failure) {
+        if (status.code != 0) {
+            failure.code = status.code;
+            failure.hint = ResultCodeHint(session.Texts(), status.code);
+        }
+        return CommandResult::Failed(failure);
+    };
     if (!status.portOpened)
-        return CommandResult::Failed(TextFailure(session.Texts(), "_Err_OpenPort"));
+        return withCode(TextFailure(session.Texts(), "_Err_OpenPort"));
     if (!status.replyOk)
-        return CommandResult::Failed(
-            Failure{ExitCode::Failed, "_Err_ReadData", status.text, std::nullopt, false});
+        return withCode(Failure{ExitCode::Failed, "_Err_ReadData", status.text, std::nullopt, false});
 
     CommandResult result;
     result.json["conditions"] = nlohmann::json::array();
@@ -76,6 +95,25 @@ CommandResult Status(CliSession& session) {
     for (const auto& condition : status.conditions) {
         result.json["conditions"].push_back({{"key", condition.key}, {"text", condition.text}});
         result.lines.push_back(condition.text);
+    }
+    return result;
+}
+
+/// The main window's connection test: the port opens ("connected") and whether the printer answered
+/// the language query.
+CommandResult ConnectionTest(CliSession& session) {
+    if (auto failure = session.SelectPrinter())
+        return CommandResult::Failed(*failure);
+    const ConnectionTestResult tested =
+        MainConnectionTest(session.App().Link(), session.Prompter(), session.Texts());
+    CommandResult result;
+    result.json = {{"connected", tested.ok}, {"answered", tested.answered}};
+    if (!tested.ok && !session.Prompter().FirstErrorSince(0))
+        result.failure = CodeFailure(session.Texts(), "_Err_OpenPort", tested.code);
+    if (tested.ok) {
+        result.lines.push_back(session.Texts().textOf("_ConnectOK"));
+        result.lines.push_back(
+            session.Texts().textOf(tested.answered ? "_ConnectAnswered" : "_ConnectNoAnswer"));
     }
     return result;
 }
@@ -104,9 +142,16 @@ CommandFunction RunAction(SimpleAction action) {
 
 void RegisterMainWindowCommands(CommandRegistry& registry) {
     registry.Add({{"protocol"},
-                  "Ask the printer's command language as the main window does: {\"number\",\"name\"}",
+                  "Ask the printer's command language as the main window does: "
+                  "{\"number\",\"name\",\"asked\"} (asked false: the catalogue names the one language)",
                   {},
                   Protocol});
+    registry.Add(
+        {{"test"},
+         "The main window's connection test: opens the port and asks one question: "
+         "{\"connected\",\"answered\"}; exit 0 when the port opened (use probe to require an answer)",
+         {},
+         [](CliSession& session, std::size_t) { return ConnectionTest(session); }});
     registry.Add({{"info"},
                   "Production date, printed length and firmware version as the information window shows "
                   "them (null for a row the window hides)",

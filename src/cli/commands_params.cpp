@@ -22,8 +22,15 @@ struct ParamBlockArguments {
     std::string blockFile; ///< params write FILE
 };
 
-CommandResult ParamsRead(CliSession& session, const ParamBlockArguments& args) {
-    if (auto failure = session.SelectPrinter())
+/// The block travels in the printer's command language (5A 5A 5A ... for TSPL, 12 62 / 12 63
+/// otherwise): the language is settled first, as the main window does before a tool.
+std::optional<Failure> PrepareBlockExchange(CliSession& session, std::size_t mark) {
+    SimpleActionResult prepared;
+    return PrepareTool(session, mark, prepared);
+}
+
+CommandResult ParamsRead(CliSession& session, std::size_t mark, const ParamBlockArguments& args) {
+    if (auto failure = PrepareBlockExchange(session, mark))
         return CommandResult::Failed(*failure);
     ProtocolContext ctx = session.Context();
     ParamBlock block{};
@@ -42,12 +49,12 @@ CommandResult ParamsRead(CliSession& session, const ParamBlockArguments& args) {
         }
     }
     CommandResult result;
-    result.json["block_hex"] = BytesToHexSpaced(block);
-    result.lines.push_back(BytesToHexSpaced(block));
+    result.json["block_hex"] = BytesToHexWords(block);
+    result.lines.push_back(BytesToHexWords(block));
     return result;
 }
 
-CommandResult ParamsWrite(CliSession& session, const ParamBlockArguments& args) {
+CommandResult ParamsWrite(CliSession& session, std::size_t mark, const ParamBlockArguments& args) {
     const auto file = paths::readFile(args.blockFile, kMaxBlockFileBytes);
     if (file.status == paths::ReadStatus::Missing)
         return CommandResult::Failed(MissingFile(session.Texts(), args.blockFile));
@@ -65,7 +72,7 @@ CommandResult ParamsWrite(CliSession& session, const ParamBlockArguments& args) 
         return CommandResult::Failed(UsageFailure(args.blockFile +
                                                   " is not a parameter block: its first byte is " +
                                                   BytesToHex(std::span(block).first(1)) + ", not 78"));
-    if (auto failure = session.SelectPrinter())
+    if (auto failure = PrepareBlockExchange(session, mark))
         return CommandResult::Failed(*failure);
 
     ProtocolContext ctx = session.Context();
@@ -79,15 +86,17 @@ CommandResult ParamsWrite(CliSession& session, const ParamBlockArguments& args) 
 void RegisterParamBlockCommands(CommandRegistry& registry) {
     ParamBlockArguments& args = registry.Arguments<ParamBlockArguments>();
     registry.AddGroup({"params", "Read or write the 256-byte parameter block"});
-    registry.Add({{"params", "read"},
-                  "Read the block: {\"block_hex\":\"78 ...\"}",
-                  {Option("--out", "Also store the 256 bytes in FILE", &args.out, "FILE")},
-                  [&args](CliSession& session, std::size_t) { return ParamsRead(session, args); }});
-    registry.Add({{"params", "write"},
-                  "Write a block from FILE (256 bytes, or the hexadecimal text params read prints); the sum "
-                  "is recomputed",
-                  {Positional("FILE", "The block file", &args.blockFile, true)},
-                  [&args](CliSession& session, std::size_t) { return ParamsWrite(session, args); }});
+    registry.Add(
+        {{"params", "read"},
+         "Read the block: {\"block_hex\":\"78 ...\"}",
+         {Option("--out", "Also store the 256 bytes in FILE", &args.out, "FILE")},
+         [&args](CliSession& session, std::size_t mark) { return ParamsRead(session, mark, args); }});
+    registry.Add(
+        {{"params", "write"},
+         "Write a block from FILE (256 bytes, or the hexadecimal text params read prints); the sum "
+         "is recomputed",
+         {Positional("FILE", "The block file", &args.blockFile, true)},
+         [&args](CliSession& session, std::size_t mark) { return ParamsWrite(session, mark, args); }});
 }
 
 } // namespace vorn::cli

@@ -1,9 +1,11 @@
 // vornctl printers, ports: the printer list and what is attached to the machine.
 
+#include "app/main_layout.h"
 #include "cli/command_areas.h"
 #include "cli/command_registry.h"
 #include "cli/command_support.h"
 #include "device/discovery.h"
+#include "protocol/printer_protocol_query.h"
 
 namespace vorn::cli {
 namespace {
@@ -18,13 +20,43 @@ CommandResult Printers(CliSession& session) {
     if (unreadable)
         return CommandResult::Failed(*unreadable);
     for (const auto& entry : entries) {
-        result.json["printers"].push_back({{"model", entry.Model},
+        result.json["printers"].push_back({{"entry", number + 1},
+                                           {"model", entry.Model},
                                            {"port_kind", entry.PortKind},
                                            {"port", entry.PortString},
                                            {"notes", entry.Notes},
                                            {"variant", entry.ToolVariant}});
         result.lines.push_back(std::to_string(++number) + "\t" + entry.Model + "\t" + entry.PortKind + "\t" +
                                entry.PortString + "\t" + entry.Notes + "\t" + entry.ToolVariant);
+    }
+    return result;
+}
+
+/// The catalogue's models, each with its command language and the tools the main window offers
+/// for it. Reads catalogue files only: selecting a model here opens no port.
+CommandResult Models(CliSession& session) {
+    AppState& app = session.App();
+    PrinterSelection& selection = session.Selection();
+    CommandResult result;
+    result.json["models"] = nlohmann::json::array();
+    for (const auto& model : app.CatalogueModels()) {
+        selection.ApplySelection(PrinterEntry{model, "USB", "USB", "", ""});
+        CatalogueProtocolLists lists(app.Catalogue(), &selection.Copies());
+        // A model that runs two languages is asked at each tool; the others are named by the catalogue.
+        std::string language = "asked";
+        if (!lists.InParameterSetList("HaveTwoProtocol", app.CurrentModel)) {
+            ProtocolContext ctx = session.Context();
+            language = ProtocolName(QueryPrinterProtocol(ctx, lists, app.CurrentModel).protocol);
+        }
+        const ButtonVisibility buttons = ApplyButtonVisibility(CollectButtonInputs(app, selection));
+        nlohmann::json tools = nlohmann::json::array();
+        std::string names;
+        for (const auto& button : buttons.shown) {
+            tools.push_back(button);
+            names += (names.empty() ? "" : " ") + button;
+        }
+        result.json["models"].push_back({{"name", model}, {"language", language}, {"tools", tools}});
+        result.lines.push_back(model + "\t" + language + "\t" + names);
     }
     return result;
 }
@@ -60,9 +92,15 @@ CommandResult Ports(CliSession& session) {
 
 void RegisterPrinterListCommands(CommandRegistry& registry) {
     registry.Add({{"printers"},
-                  "List the printer list: {\"printers\":[{model,port_kind,port,notes,variant}...]}",
+                  "List the printer list: {\"printers\":[{entry,model,port_kind,port,notes,variant}...]}",
                   {},
                   [](CliSession& session, std::size_t) { return Printers(session); }});
+    registry.Add(
+        {{"models"},
+         "List the catalogue's models: {\"models\":[{name,language,tools}...]}; language \"asked\" for "
+         "a model whose printers are asked at each tool",
+         {},
+         [](CliSession& session, std::size_t) { return Models(session); }});
     registry.Add({{"ports"},
                   "List serial and parallel ports and USB devices: {\"serial\",\"parallel\",\"usb\"}",
                   {},

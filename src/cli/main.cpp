@@ -11,10 +11,12 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,14 +25,24 @@ using vorn::cli::Failure;
 using vorn::cli::GlobalOptions;
 
 constexpr const char* kFooter = R"(Exit codes:
-  0  done
+  0  done; for a command that only writes (setval, do, setkey, config-page ...) "ok" means the
+     bytes were sent: "vornctl probe" or "vornctl test" proves that a printer answers
   1  the port or the printer failed, or a question was refused (the message is on stderr;
-     with --json stdout holds {"error":{"key":...,"text":...,"code":N}})
-  2  bad usage: unknown command, bad number, malformed port string, unreadable file
+     with --json stdout holds {"error":{"key":...,"text":...,"code":N,"hint":...}})
+  2  bad usage: unknown command, bad number, malformed port string, unknown model or language,
+     missing files folder, unreadable file (nothing was sent)
+
+Every JSON result of a command that worked with a printer names it:
+  "printer":{"entry":N or null for --port,"model":...,"port":...}
+
+Without --lang the texts are in the language the window program saved (its language choice),
+else in the language of the system.
 
 Examples:
   vornctl printers --json
   vornctl --printer 2 status
+  vornctl models
+  vornctl --printer 2 probe
   vornctl --port NET,192.168.0.33 --model Kemp-310 getval ppl
   vornctl --port /dev/ttyUSB0,BAUDRATE_115200 setkey 0xCB --byte 5
   vornctl params read --out block.bin && vornctl params write block.bin
@@ -52,16 +64,36 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                      ->type_name("PORT");
     printer->excludes(port);
     app.add_option("--model", options.model,
-                   "The listed model name used with --port (default: the first catalogue model)")
+                   "The model of the printer at --port, required with --port (\"vornctl models\" lists them)")
         ->type_name("NAME")
         ->needs(port);
     app.add_option("--lang", options.lang,
-                   "Language of the texts, an LCID such as 1033 or 2052 (default: as the "
-                   "program decides at start-up)")
+                   "Language of the texts, an LCID of the language file such as 1033, 2052 or 1028 "
+                   "(default: the language the window program saved, else the system's)")
         ->type_name("LCID");
     app.add_flag("--json", options.json, "Write one JSON object on stdout");
     app.add_flag("--yes", options.yes,
                  "Answer OK to confirmation questions (without it they are refused: exit 1)");
+}
+
+/// The global options as a help section, for the help of each command: they may stand after the
+/// command too, and "vornctl COMMAND --help" should not hide them.
+std::string GlobalOptionsHelp(const CLI::App& app) {
+    std::string text = "Global options (before or after the command):\n";
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (name.rfind("--", 0) != 0 || name == "--help" || name == "--version")
+            continue;
+        std::string left = "  " + name;
+        if (!option->get_type_name().empty())
+            left += " " + option->get_type_name();
+        if (left.size() < 22)
+            left.resize(22, ' ');
+        else
+            left += "  ";
+        text += left + option->get_description() + "\n";
+    }
+    return text;
 }
 
 /// A parsed command of the registry and the parser's node for it.
@@ -117,9 +149,17 @@ std::vector<ParsedCommand> AddCommands(CLI::App& app, const vorn::cli::CommandRe
     return all;
 }
 
-/// Checks of the options that need no files: a malformed port or number is bad usage.
+/// Checks of the options that need no printer: a malformed port or number, a files folder that is
+/// not there, is bad usage.
 std::optional<Failure> CheckGlobalOptions(const GlobalOptions& options) {
     using vorn::cli::UsageFailure;
+    if (!options.filesDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(options.filesDir, ec))
+            return UsageFailure("--files-dir \"" + options.filesDir + "\" is not a folder");
+        if (::access(options.filesDir.c_str(), R_OK | X_OK) != 0)
+            return UsageFailure("--files-dir \"" + options.filesDir + "\" cannot be read");
+    }
     if (!options.port.empty() && !vorn::ParsePortString(options.port))
         return UsageFailure(
             "--port \"" + options.port +
@@ -170,6 +210,12 @@ int main(int argc, char** argv) {
     AddGlobalOptions(app, options);
     const std::vector<ParsedCommand> commands = AddCommands(app, registry);
     app.footer(kFooter);
+    const std::string globalHelp = GlobalOptionsHelp(app);
+    for (const auto& command : commands)
+        command.app->footer(globalHelp);
+    for (CLI::App* group : app.get_subcommands({}))
+        if (group->get_footer().empty())
+            group->footer(globalHelp);
 
     try {
         app.parse(argc, argv);
@@ -196,5 +242,7 @@ int main(int argc, char** argv) {
 
     vorn::cli::CliPrompter prompter;
     vorn::cli::CliSession session(options, prompter);
+    if (auto failure = session.StartupFailure())
+        return Usage(*failure, options.json);
     return vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command), options.json);
 }

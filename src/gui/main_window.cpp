@@ -31,6 +31,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
@@ -92,6 +94,21 @@ public:
                                                            Qt::ElideRight, textRect.width());
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
         painter->restore();
+    }
+
+    // A cell whose text was cut (a port with its baud rate, a long note) shows it whole as a tooltip;
+    // one that fits gets none, which would only repeat it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString full = index.data(Qt::DisplayRole).toString();
+        const int room = option.rect.adjusted(4, 0, -4, 0).width();
+        if (option.fontMetrics.horizontalAdvance(full) > room)
+            QToolTip::showText(event->globalPos(), full, view);
+        else
+            QToolTip::hideText();
+        return true;
     }
 };
 
@@ -614,7 +631,8 @@ void T_frmMain_Label::LayoutWindow() {
     LayoutInputs in;
     in.buttonCount = static_cast<int>(placed_.size());
     in.buttonHeight = functionButtons_.at("Button4")->height();
-    in.listLeft = lvPrinterList_->x();
+    // The list stands at the margin; read from the widget it would be 0 before its first placing.
+    in.listLeft = kMargin;
     in.listTop = kListTop;
     in.listHeight = kListHeight;
     in.scrollboxHeight = scrollboxA_->height();

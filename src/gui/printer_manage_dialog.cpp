@@ -42,6 +42,9 @@ QComboBox* MakePickList(QWidget* parent, const char* name, int left, int top, in
     box->setObjectName(name);
     box->setEditable(false); // pick-only
     box->setGeometry(left, top, width, kRowHeight);
+    // Styles that open the list centred on the current item (Fusion among them) ignore the visible
+    // item count and fill the screen with a hundred models; a plain drop-down list keeps to it.
+    box->setStyleSheet("QComboBox { combobox-popup: 0; }");
     return box;
 }
 

@@ -78,6 +78,13 @@ std::string BytesToHex(std::span<const std::uint8_t> bytes) {
     return ToHex(bytes, Separator::None);
 }
 
+std::string BytesToHexWords(std::span<const std::uint8_t> bytes) {
+    std::string out = ToHex(bytes, Separator::After);
+    if (!out.empty())
+        out.pop_back();
+    return out;
+}
+
 std::string BytesToHexLeadingSpace(std::span<const std::uint8_t> bytes) {
     return ToHex(bytes, Separator::Before);
 }

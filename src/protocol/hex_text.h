@@ -25,6 +25,9 @@ std::optional<std::vector<std::uint8_t>> HexTextToBytes(std::string_view text, s
 /// Each byte as two upper-case digits followed by a space ("1B 1C "). Pure.
 std::string BytesToHexSpaced(std::span<const std::uint8_t> bytes);
 
+/// Each byte as two upper-case digits, a space between them ("1B 1C"): the form scripts read. Pure.
+std::string BytesToHexWords(std::span<const std::uint8_t> bytes);
+
 /// Each byte as two upper-case digits, no separator ("1B1C"). Pure.
 std::string BytesToHex(std::span<const std::uint8_t> bytes);
 

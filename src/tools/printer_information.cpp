@@ -83,6 +83,18 @@ bool IsProduceTime(std::string_view text) {
     return text.size() == kProduceTimeLength && DigitsValue(text.substr(0, 4)) && DigitsValue(text.substr(4));
 }
 
+/// A production-time row: the text as the printer sent it, and its date when the digits make one.
+InformationRow ProduceTimeRow(std::string text) {
+    InformationRow row = Shown(text);
+    using namespace std::chrono;
+    const year_month_day date{year(*DigitsValue(text.substr(0, 4))),
+                              month(static_cast<unsigned>(*DigitsValue(text.substr(4, 2)))),
+                              day(static_cast<unsigned>(*DigitsValue(text.substr(6, 2))))};
+    if (date.ok())
+        row.date = date;
+    return row;
+}
+
 std::string SerialNumber(ProtocolContext& ctx, const ProduceDateRules& rules) {
     if (rules.serialByGetval)
         return QueryGetval(ctx, "\"serial_no\"");
@@ -195,7 +207,20 @@ std::string RoundedText(double value, int decimals) {
     return result;
 }
 
-std::optional<std::string> MileageText(std::string_view reply, PrintLengthRule rule) {
+namespace {
+
+int MileageDecimals(PrintLengthRule rule) {
+    return rule == PrintLengthRule::MileageThousandths ? 3 : 2;
+}
+
+double Rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+} // namespace
+
+std::optional<double> MileageMetres(std::string_view reply, PrintLengthRule rule) {
     // Some firmware ends the value with a line end.
     while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n' || reply.back() == ' '))
         reply.remove_suffix(1);
@@ -205,18 +230,31 @@ std::optional<std::string> MileageText(std::string_view reply, PrintLengthRule r
     if (reply.empty() || ec != std::errc() || ptr != end)
         return std::nullopt;
     if (rule == PrintLengthRule::MileageThousandths)
-        return RoundedText(static_cast<double>(value) / 1000.0, 3) + "m";
-    return RoundedText(static_cast<double>(value) * 2.54 / 100.0, 2) + "m";
+        return Rounded(static_cast<double>(value) / 1000.0, MileageDecimals(rule));
+    return Rounded(static_cast<double>(value) * 2.54 / 100.0, MileageDecimals(rule));
 }
 
-std::optional<std::string> JourneyText(std::span<const std::uint8_t> reply, bool journeyMM) {
+std::optional<std::string> MileageText(std::string_view reply, PrintLengthRule rule) {
+    const auto metres = MileageMetres(reply, rule);
+    if (!metres)
+        return std::nullopt;
+    return RoundedText(*metres, MileageDecimals(rule)) + "m";
+}
+
+std::optional<double> JourneyMetres(std::span<const std::uint8_t> reply, bool journeyMM) {
     if (reply.size() != 4)
         return std::nullopt;
     const auto raw = static_cast<std::uint32_t>(reply[0]) << 24 | static_cast<std::uint32_t>(reply[1]) << 16 |
                      static_cast<std::uint32_t>(reply[2]) << 8 | static_cast<std::uint32_t>(reply[3]);
     const auto n = static_cast<double>(static_cast<std::int32_t>(raw));
-    const double metres = journeyMM ? n / 1000.0 : n * 3.0 / 1000.0;
-    return RoundedText(metres, 3) + " (m)";
+    return Rounded(journeyMM ? n / 1000.0 : n * 3.0 / 1000.0, 3);
+}
+
+std::optional<std::string> JourneyText(std::span<const std::uint8_t> reply, bool journeyMM) {
+    const auto metres = JourneyMetres(reply, journeyMM);
+    if (!metres)
+        return std::nullopt;
+    return RoundedText(*metres, 3) + " (m)";
 }
 
 std::optional<std::string> VersionBytesText(std::span<const std::uint8_t> reply) {
@@ -241,10 +279,10 @@ InformationRow ProduceDateRow(ProtocolContext& ctx, const ProduceDateRules& rule
                 FixedQuery(ctx, FrameText(BuildGetvalFrame("\"factory_produce_time\"", ctx.codePage)),
                            kRawProduceTimeWaitMs, buffer);
             const std::string text = ReplyText(std::span(buffer.data(), count));
-            return IsProduceTime(text) ? Shown(text) : Failed(ctx);
+            return IsProduceTime(text) ? ProduceTimeRow(text) : Failed(ctx);
         }
         std::string reply = QueryGetval(ctx, "\"factory_produce_time\"");
-        return IsProduceTime(reply) ? Shown(std::move(reply)) : Failed(ctx);
+        return IsProduceTime(reply) ? ProduceTimeRow(std::move(reply)) : Failed(ctx);
     }
     const std::string serial = SerialNumber(ctx, rules);
     // "XXXXX" is what a printer whose serial number was never written answers.
@@ -253,18 +291,29 @@ InformationRow ProduceDateRow(ProtocolContext& ctx, const ProduceDateRules& rule
     const auto date = DecodeProduceDate(serial, rules.marlSerial, currentYear);
     if (!date)
         return Failed(ctx);
-    return Shown(formatDate ? formatDate(*date) : IsoDateText(*date));
+    InformationRow row = Shown(formatDate ? formatDate(*date) : IsoDateText(*date));
+    row.date = *date;
+    return row;
 }
 
 InformationRow PrintLengthRow(ProtocolContext& ctx, const PrinterInformationRules& rules) {
     if (rules.printLength != PrintLengthRule::Journey) {
-        const auto text = MileageText(QueryGetval(ctx, "\"mileage\""), rules.printLength);
-        return text ? Shown(*text) : Failed(ctx);
+        const std::string reply = QueryGetval(ctx, "\"mileage\"");
+        const auto text = MileageText(reply, rules.printLength);
+        if (!text)
+            return Failed(ctx);
+        InformationRow row = Shown(*text);
+        row.metres = MileageMetres(reply, rules.printLength);
+        return row;
     }
     std::array<std::uint8_t, 4> buffer{};
     const std::size_t count = FixedQuery(ctx, kJourneyQuery, kJourneyReplyWaitMs, buffer);
     const auto text = JourneyText(std::span(buffer.data(), count), rules.journeyMM);
-    return text ? Shown(*text) : Failed(ctx);
+    if (!text)
+        return Failed(ctx);
+    InformationRow row = Shown(*text);
+    row.metres = JourneyMetres(std::span(buffer.data(), count), rules.journeyMM);
+    return row;
 }
 
 InformationRow FirmwareVersionRow(ProtocolContext& ctx, const PrinterInformationRules& rules) {
@@ -282,7 +331,11 @@ InformationRow FirmwareVersionRow(ProtocolContext& ctx, const PrinterInformation
     const std::size_t count =
         FixedQuery(ctx, kVersionQuery, kVersionReplyWaitMs, std::span(buffer.data(), capacity));
     const auto text = VersionBytesText(std::span(buffer.data(), count));
-    return text ? Shown(*text) : Failed(ctx);
+    if (!text)
+        return Failed(ctx);
+    InformationRow row = Shown(*text);
+    row.versionParts.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
+    return row;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -72,6 +73,11 @@ struct InformationRow {
     std::string text;
     /// True when `text` is the "_Err_ReadData" text (or the raw production time failed to read).
     bool failed = false;
+    // The value behind the text where the printer sent one, for scripts: the firmware version's
+    // bytes, the print length in metres (rounded as shown), the production date.
+    std::vector<int> versionParts{};
+    std::optional<double> metres{};
+    std::optional<std::chrono::year_month_day> date{};
 };
 
 /// The outcome of one readout.
@@ -124,6 +130,10 @@ std::string ReadFirmwareVersion(ProtocolContext& ctx, const PrinterInformationRu
 /// dropped ("25.4", "30", "0.5").
 std::string RoundedText(double value, int decimals);
 
+/// The mileage reply in metres, rounded as shown; nullopt when the reply is not a whole decimal number.
+std::optional<double> MileageMetres(std::string_view reply, PrintLengthRule rule);
+/// The journey reply in metres, rounded as shown; nullopt for a reply that is not 4 bytes.
+std::optional<double> JourneyMetres(std::span<const std::uint8_t> reply, bool journeyMM);
 /// The mileage reply shown as metres ("25.4m"); nullopt when the reply is not a whole decimal number.
 std::optional<std::string> MileageText(std::string_view reply, PrintLengthRule rule);
 

@@ -46,6 +46,7 @@ PrinterStatus RefreshPrinterStatus(ProtocolContext& ctx) {
     // Opened through the TSPL object on every printer, and closed through it when the guard ends.
     PortGuard port(ctx.link, SdkKind::Tspl);
     if (!port.opened()) {
+        status.code = port.result();
         ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"), ctx.texts.textOf("_Err_OpenPort"));
         return status;
     }
@@ -60,6 +61,7 @@ PrinterStatus RefreshPrinterStatus(ProtocolContext& ctx) {
             status.text += condition.text + "\r\n";
     } else {
         status.text = ctx.texts.textOf("_Err_ReadData");
+        status.code = ctx.link.LastResult();
     }
     return status;
 }

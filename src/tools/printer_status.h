@@ -45,6 +45,9 @@ struct PrinterStatus {
     bool portOpened = false;
     /// True when exactly 20 bytes arrived.
     bool replyOk = false;
+    /// Why it failed: the open result when the port did not open, else the read's result (0 when
+    /// a reply came but was no status word).
+    int code = 0;
     std::vector<StatusCondition> conditions;
     /// The status area text: each condition's text followed by CR LF, "" when none is set, or the
     /// "_Err_ReadData" text when the reply was missing or of another length.

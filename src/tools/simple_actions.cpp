@@ -1,5 +1,6 @@
 #include "tools/simple_actions.h"
 
+#include "app/printer_manager.h"
 #include "catalogue/builtin_groups.h"
 #include "catalogue/model_group.h"
 #include "protocol/fixed_commands.h"
@@ -90,6 +91,7 @@ bool OpenAndAsk(PrinterSelection& selection, SimpleActionResult& result, bool ch
     }
     result.protocol = query.protocol;
     result.protocolText = query.finalText;
+    result.protocolAsked = query.asked;
     return true;
 }
 
@@ -203,10 +205,13 @@ SimpleActionResult RunSimpleAction(PrinterSelection& selection, SimpleAction act
     // The question comes before the port is opened: nothing reaches the printer when the user
     // declines, and no port is held while the question waits.
     if (ActionNeedsConfirmation(action, CollectActionInputs(selection, link.CurrentProtocol()))) {
-        const std::string question =
+        std::string question =
             action == SimpleAction::FactorySetting
                 ? app.Texts().textOf("FormMain_Label_MSGRestore")
                 : Replace(app.Texts().textOf("Lang_All_00210090_11"), "{0}", app.LineBreak);
+        // A reset cannot be undone: the question names the printer it goes to.
+        if (action == SimpleAction::FactorySetting)
+            question += "\n" + QuestionPrinterLine(app.Texts(), app.ListedModel, link.CurrentPortString());
         if (!app.AskConfirm(question)) {
             result.outcome = ActionOutcome::Cancelled;
             return result;

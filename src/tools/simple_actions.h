@@ -79,11 +79,12 @@ bool ActionNeedsConfirmation(SimpleAction action, const ActionInputs& in);
 /// What RunSimpleAction did.
 struct SimpleActionResult {
     ActionOutcome outcome = ActionOutcome::Done;
-    int protocol = 1;         ///< CurrentProtocol after the query (1 when not asked)
-    std::string protocolText; ///< the final `txtProtocolType` text ("" when not asked)
-    ActionCommand command;    ///< what was (or would have been) sent
-    int lastResult = 0;       ///< the write's result; the open result for OpenFailed
-    std::string reply;        ///< the printer's answer for commands that read one
+    int protocol = 1;           ///< CurrentProtocol after the query (1 when not asked)
+    std::string protocolText;   ///< the final `txtProtocolType` text ("" when not asked)
+    bool protocolAsked = false; ///< the printer was asked its language (a model that runs two)
+    ActionCommand command;      ///< what was (or would have been) sent
+    int lastResult = 0;         ///< the write's result; the open result for OpenFailed
+    std::string reply;          ///< the printer's answer for commands that read one
 };
 
 /// Runs one simple action on the current printer (the selection's entry). Opens the port (a result

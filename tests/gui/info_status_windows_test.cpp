@@ -114,6 +114,26 @@ TEST_F(InfoStatusWindows, InformationOfAJourneyPrinter) {
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(InfoStatusWindows, TheWindowAppearsAtOnceWithItsRowsPending) {
+    Select("Lirn-412", "Lirn-412");
+    sim::Faults faults;
+    faults.replyDelayMs = 300; // a slow printer: the rows are still being read
+    sim.setFaults(faults);
+    T_frmPrinterInformation window(*state);
+    window.show();
+    // Nothing has been read yet, and the window is already there saying so.
+    const QString pending = QString::fromStdString(state->Texts().TextOf("FormCommon_Pending"));
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(Text(window, "lblPrintLengthValue"), pending);
+    EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), pending);
+    EXPECT_TRUE(window.Runner().Busy());
+    test::SaveScreenshot(&window, "printer_information_pending");
+    ASSERT_TRUE(window.Runner().WaitForIdle(10000));
+    EXPECT_NE(Text(window, "lblPrintLengthValue"), pending);
+    EXPECT_NE(Text(window, "lblFirmwareVersionValue"), pending);
+}
+
 TEST_F(InfoStatusWindows, InformationOfAKeyValuePrinter) {
     Select("Pesk-M3", "Pesk-M3");
     sim.setValue("factory_produce_time", "20250113");

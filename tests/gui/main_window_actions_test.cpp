@@ -1,6 +1,7 @@
 // The printer actions of the function page, pressed in the main window for models of the shipped
 // catalogue; the simulator's log is the witness of what reached the printer.
 
+#include "app/printer_manager.h"
 #include "gui_test_support.h"
 
 #include <QDialog>
@@ -105,7 +106,8 @@ TEST_F(MainWindowActions, CancelledFactoryResetSendsNothing) {
         prompter.queueConfirm(false);
         Press(model, "btnFactorySetting");
         ASSERT_EQ(Prompts(Kind::Confirm).size(), 1u);
-        EXPECT_EQ(Prompts(Kind::Confirm)[0].text, app->Texts().TextOf("FormMain_Label_MSGRestore"));
+        EXPECT_EQ(Prompts(Kind::Confirm)[0].text, app->Texts().TextOf("FormMain_Label_MSGRestore") + "\n" +
+                                                      QuestionPrinterLine(app->Texts(), model, SimPort()));
         EXPECT_EQ(Prompts(Kind::Confirm)[0].caption, app->Texts().TextOf("_MSG_Title_Warn"));
         for (const sim::Event& e : sim.events())
             EXPECT_FALSE(e.kind == EventKind::Action || e.kind == EventKind::Do) << e.key;

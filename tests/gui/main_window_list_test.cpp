@@ -1,11 +1,15 @@
 // The main window's printer list: loading, selection, the connection test, add, modify and delete,
 // against the simulator over TCP.
 
+#include "app/printer_manager.h"
 #include "gui/tool_dialog.h"
 #include "gui_test_support.h"
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <thread>
 
@@ -96,16 +100,30 @@ TEST_F(MainWindowList, KeyUpInTheListSelectsLikeAClick) {
     EXPECT_EQ(app->ListedModel, "Kemp-310");
 }
 
-TEST_F(MainWindowList, ConnectionTestOpensTheSelectedPortAndWritesNothing) {
+TEST_F(MainWindowList, ConnectionTestOpensTheSelectedPortAndAsksOneQuestion) {
     Open({"Dulo-330|NET|" + SimPort() + "||0"});
     Click("btnConnectTest");
     ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
-    EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("_ConnectOK"));
+    EXPECT_EQ(Prompts(Kind::Information)[0].text,
+              app->Texts().TextOf("_ConnectOK") + "\n" + app->Texts().TextOf("_ConnectAnswered"));
     EXPECT_EQ(Prompts(Kind::Information)[0].caption, app->Texts().TextOf("_MSG_Title_Message"));
     EXPECT_NE(window->Runner().LastWorkerThread(), std::this_thread::get_id()) << "tested on the GUI thread";
     EXPECT_TRUE(sim.waitForDisconnects(1, 2000));
     EXPECT_EQ(sim.connectionsAccepted(), 1);
-    EXPECT_TRUE(sim.received().empty());
+    const auto events = sim.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, sim::EventKind::LanguageQuery);
+    test::SaveScreenshot(window.get(), "connection_test_answered");
+
+    // A printer that takes the connection and never answers: connected, and said so on line two.
+    prompter.clear();
+    sim::Faults faults;
+    faults.neverReply = true;
+    sim.setFaults(faults);
+    Click("btnConnectTest");
+    ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
+    EXPECT_EQ(Prompts(Kind::Information)[0].text,
+              app->Texts().TextOf("_ConnectOK") + "\n" + app->Texts().TextOf("_ConnectNoAnswer"));
 }
 
 TEST_F(MainWindowList, ConnectionTestOfAnAbsentPrinterShowsTheOpenError) {
@@ -155,7 +173,7 @@ TEST_F(MainWindowList, AddANetPrinterForTheSimulatorSelectItAndTestTheConnection
     prompter.clear();
     Click("btnConnectTest");
     ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
-    EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("_ConnectOK"));
+    EXPECT_EQ(Prompts(Kind::Information)[0].text.rfind(app->Texts().TextOf("_ConnectOK") + "\n", 0), 0u);
     EXPECT_TRUE(sim.waitForDisconnects(1, 2000));
     EXPECT_EQ(sim.connectionsAccepted(), 1);
 }
@@ -173,7 +191,8 @@ TEST_F(MainWindowList, DialogConnectionTestUsesTheControlsNotTheList) {
         QTest::mouseClick(Find<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
     });
     ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
-    EXPECT_EQ(Prompts(Kind::Information)[0].text, app->Texts().TextOf("_ConnectOK"));
+    EXPECT_EQ(Prompts(Kind::Information)[0].text,
+              app->Texts().TextOf("_ConnectOK") + "\n" + app->Texts().TextOf("_ConnectAnswered"));
     EXPECT_TRUE(sim.waitForDisconnects(1, 2000));
     EXPECT_EQ(sim.connectionsAccepted(), 1);
     EXPECT_FALSE(window->PrinterManager().ListChanged());
@@ -283,7 +302,9 @@ TEST_F(MainWindowList, DeleteKeepsThePositionAndNeverEmptiesTheList) {
     prompter.queueConfirm(false);
     QTest::mouseClick(Button("btnDeletePrinter"), Qt::LeftButton);
     ASSERT_EQ(Prompts(Kind::Confirm).size(), 1u);
-    EXPECT_EQ(Prompts(Kind::Confirm)[0].text, app->Texts().TextOf("FormMain_Label_MSGDeletePrinter"));
+    EXPECT_EQ(Prompts(Kind::Confirm)[0].text, app->Texts().TextOf("FormMain_Label_MSGDeletePrinter") + "\n" +
+                                                  QuestionPrinterLine(app->Texts(), "Lirn-412", "USB"));
+    EXPECT_NE(Prompts(Kind::Confirm)[0].text.find("Lirn-412"), std::string::npos);
     EXPECT_EQ(Prompts(Kind::Confirm)[0].caption, app->Texts().TextOf("_MSG_Title_Warn"));
     EXPECT_EQ(List()->topLevelItemCount(), 3);
 
@@ -322,6 +343,49 @@ TEST_F(MainWindowList, ListDrawsTheSelectedRowWhiteOnNavy) {
     // A pixel of the first column right of the model name shows the row's background.
     EXPECT_EQ(image.pixelColor(110, selected.center().y()), QColor(0, 0, 128));
     EXPECT_EQ(image.pixelColor(110, other.center().y()), QColor(Qt::white));
+}
+
+TEST_F(MainWindowList, ThePageBarStandsUnderTheListFromTheFirstShow) {
+    Open({"Kemp-310|USB|USB||"});
+    auto* bar = window->findChild<QWidget*>("scrollboxA");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(List()->x(), 0);
+    EXPECT_EQ(bar->x(), List()->x()) << "placed before any click in the list";
+    test::SaveScreenshot(window.get(), "main_window_first_show");
+}
+
+TEST_F(MainWindowList, ACutCellShowsItsWholeTextAsATooltip) {
+    const std::string note = "shelf 3, left of the packing table, next to the scales in hall B";
+    Open({"Kemp-310|COM|/dev/ttyS0,BAUDRATE_115200|" + note + "|"});
+    QTreeWidgetItem* item = List()->topLevelItem(0);
+    ASSERT_NE(item, nullptr);
+    auto tooltipAt = [&](int column) {
+        const QRect row = List()->visualItemRect(item);
+        const QPoint at(List()->header()->sectionViewportPosition(column) + 3, row.center().y());
+        QHelpEvent event(QEvent::ToolTip, at, List()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(List()->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    // (Qt hides a shown tooltip on a timer, so the cell that fits is asked first.)
+    EXPECT_EQ(tooltipAt(0), "") << "a model name that fits needs no tooltip";
+    EXPECT_EQ(tooltipAt(3), note) << "the note is cut in its column";
+    QToolTip::hideText();
+}
+
+TEST_F(MainWindowList, TheModelListOfThePrinterManagerKeepsToTwentyRows) {
+    Open({"Kemp-310|USB|USB||"});
+    ClickIntoModal(Button("btnAddPrinter"), [&](QWidget* dialog) {
+        auto* models = Find<QComboBox>(dialog, "cmbPrinterName");
+        ASSERT_GT(models->count(), 40) << "the catalogue offers many models";
+        models->showPopup();
+        QCoreApplication::processEvents();
+        const int row = models->view()->sizeHintForRow(0);
+        ASSERT_GT(row, 0);
+        EXPECT_LE(models->view()->height(), row * models->maxVisibleItems() + 2 * row)
+            << "the drop-down fills the screen";
+        models->hidePopup();
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+    });
 }
 
 } // namespace

@@ -169,14 +169,14 @@ TEST_F(ConsoleCommands, SendAsTheConsoleSends) {
     };
     const Case cases[] = {
         {{"send", "--hex", "5A 5A 5A 47 45 54 56 45 52 53 49 4F 4E 0D 0A", "--read", "3", "--wait", "100"},
-         {{"received_hex", "01 02 03 "}, {"sent", 1}},
+         {{"received_hex", "01 02 03"}, {"sent", 1}},
          {'\r', '\n'}},
         {{"send", "--hex", "0x1B,0x40"}, {{"received_hex", ""}, {"sent", 1}}, {0x1B, 0x40}},
         {{"send", "--hex", "1B  40\n0d 0a"}, {{"received_hex", ""}, {"sent", 1}}, {0x1B, 0x40, 0x0D, 0x0A}},
         {{"send", "--file", file}, {{"received_hex", ""}, {"sent", 1}}, {0x1B, 0x40, 0x00, 0xFF}},
         {{"send", "--text", "A\nB"}, {{"received_hex", ""}, {"sent", 1}}, {'A', '\r', '\n', 'B'}},
         {{"send", "--hex", "1B 1B 08", "--loop", "3", "--interval", "50", "--read", "300"},
-         {{"received_hex", "01 01 01 "}, {"sent", 3}},
+         {{"received_hex", "01 01 01"}, {"sent", 3}},
          {0x1B, 0x1B, 0x08}},
     };
     for (const auto& c : cases) {

@@ -33,8 +33,21 @@ struct RunResult {
     long elapsedMs = 0;
     bool timedOut = false;
 
-    /// stdout as the one JSON object it must be; a discarded value when it is not JSON.
-    nlohmann::json Json() const { return nlohmann::json::parse(out, nullptr, false); }
+    /// stdout as the one JSON object it must be, without the "printer" member every printer command
+    /// adds (see Printer()); a discarded value when it is not JSON.
+    nlohmann::json Json() const {
+        nlohmann::json j = FullJson();
+        if (j.is_object())
+            j.erase("printer");
+        return j;
+    }
+    /// stdout as it came.
+    nlohmann::json FullJson() const { return nlohmann::json::parse(out, nullptr, false); }
+    /// The "printer" member: {"entry","model","port"}; null when the result has none.
+    nlohmann::json Printer() const {
+        const nlohmann::json j = FullJson();
+        return j.is_object() && j.contains("printer") ? j["printer"] : nlohmann::json();
+    }
 };
 
 /// Starts `program` with `args` and `env`, collects both streams until it ends or `deadlineMs`
@@ -195,7 +208,8 @@ protected:
         RunResult r = RunProgram(VORN_BIN_DIR "/vornctl", args, env, kDeadlineMs);
         // vornctl may exit right after its last write; let the simulated printer read what it was
         // sent (it logs a connection's input when the connection ends) before the test looks.
-        sim.waitForDisconnects(sim.connectionsAccepted(), 2000);
+        if (sim.running())
+            sim.waitForDisconnects(sim.connectionsAccepted(), 2000);
         return r;
     }
 

@@ -20,9 +20,10 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (auto b : bytes) {
+        if (!out.empty())
+            out += ' ';
         out += digits[b >> 4];
         out += digits[b & 15];
-        out += ' ';
     }
     return out;
 }
@@ -75,7 +76,8 @@ TEST_F(VornctlTest, EveryCommandDoesItsExchangeWithThePrinter) {
         {{"printers"},
          [&](const json& j) {
              ASSERT_EQ(j["printers"].size(), 2u);
-             EXPECT_EQ(j["printers"][0], json({{"model", kModel},
+             EXPECT_EQ(j["printers"][0], json({{"entry", 1},
+                                               {"model", kModel},
                                                {"port_kind", "NET"},
                                                {"port", TcpPort()},
                                                {"notes", "bench printer"},
@@ -90,14 +92,17 @@ TEST_F(VornctlTest, EveryCommandDoesItsExchangeWithThePrinter) {
          }},
         {{"protocol"},
          [&](const json& j) {
-             EXPECT_EQ(j, json({{"number", 1}, {"name", "TSPL"}}));
+             EXPECT_EQ(j, json({{"number", 1}, {"name", "TSPL"}, {"asked", false}}));
          }},
         {{"info"},
          [&](const json& j) {
              // The model's window hides the production date; journey 10000 steps of 3 mm.
              EXPECT_EQ(j, json({{"produce_date", nullptr},
                                 {"print_length", "30 (m)"},
-                                {"firmware_version", "V 1.2.3"}}));
+                                {"firmware_version", "V 1.2.3"},
+                                {"version", {1, 2, 3}},
+                                {"length_m", 30.0},
+                                {"date", nullptr}}));
              EXPECT_FALSE(Received(sim::EventKind::Journey).empty());
              EXPECT_FALSE(Received(sim::EventKind::Version).empty());
          }},
@@ -137,7 +142,7 @@ TEST_F(VornctlTest, EveryCommandDoesItsExchangeWithThePrinter) {
          }},
         {{"getkey", "0xCB", "1"},
          [&](const json& j) {
-             EXPECT_EQ(j, json({{"reply_hex", "07 "}}));
+             EXPECT_EQ(j, json({{"reply_hex", "07"}}));
          }},
         {{"setkey", "0x0068", "--text", "Lab", "--length", "12"},
          [&](const json& j) {
@@ -260,9 +265,9 @@ TEST_F(VornctlTest, ReadableTextIsInTheChosenLanguage) {
         EXPECT_EQ(r.out, LanguageText(filesDir(), lcid, "FormPrinterStatus_lblPrinterStatus") + "\n" +
                              LanguageText(filesDir(), lcid, "FormPrinterStatus_StandBy") + "\n");
 
-        r = Run(
-            {"--lang", lcid, "--port", "NET,127.0.0.1:" + std::to_string(RefusingPort()), "getval", "ppl"},
-            false);
+        r = Run({"--lang", lcid, "--port", "NET,127.0.0.1:" + std::to_string(RefusingPort()), "--model",
+                 kModel, "getval", "ppl"},
+                false);
         EXPECT_EQ(r.exitCode, 1) << Describe(r);
         EXPECT_TRUE(r.out.empty()) << Describe(r);
         EXPECT_EQ(r.err.rfind(LanguageText(filesDir(), lcid, "_Err_OpenPort") + ":-14\n" +
@@ -284,14 +289,24 @@ TEST_F(VornctlTest, FailuresExitWithTheirCodeAndSendNothingOnBadUsage) {
         std::optional<int> code;
     };
     const std::vector<Row> rows = {
-        {{"--port", refused, "getval", "ppl"}, 1, "_Err_OpenPort", -14},
-        {{"--port", refused, "status"}, 1, "_Err_OpenPort", std::nullopt},
-        {{"--port", refused, "params", "read"}, 1, "_Err_OpenPort", -14},
-        {{"--port", refused, "config-page"}, 1, "_Err_OpenPort", -14},
+        {{"--port", refused, "--model", kModel, "getval", "ppl"}, 1, "_Err_OpenPort", -14},
+        {{"--port", refused, "--model", kModel, "status"}, 1, "_Err_OpenPort", -14},
+        {{"--port", refused, "--model", kModel, "params", "read"}, 1, "_Err_OpenPort", -14},
+        {{"--port", refused, "--model", kModel, "config-page"}, 1, "_Err_OpenPort", -14},
         {{"factory-reset"}, 1, "_Cancel", std::nullopt},
-        {{"--port", "NET,127.0.0.1:99999", "status"}, 2, "usage", std::nullopt},
-        {{"--port", "COM3,BAUDRATE_1234", "status"}, 2, "usage", std::nullopt},
-        {{"--port", "/etc/../dev/ttyS0,BAUDRATE_9600", "status"}, 2, "usage", std::nullopt},
+        {{"--port", "NET,127.0.0.1:99999", "--model", kModel, "status"}, 2, "usage", std::nullopt},
+        {{"--port", "COM3,BAUDRATE_1234", "--model", kModel, "status"}, 2, "usage", std::nullopt},
+        {{"--port", "/etc/../dev/ttyS0,BAUDRATE_9600", "--model", kModel, "status"},
+         2,
+         "usage",
+         std::nullopt},
+        // The model decides every byte sent: a port without one is refused, whatever the command.
+        {{"--port", TcpPort(), "config-page"}, 2, "usage", std::nullopt},
+        {{"--port", TcpPort(), "head-test"}, 2, "usage", std::nullopt},
+        {{"--port", TcpPort(), "--yes", "factory-reset"}, 2, "usage", std::nullopt},
+        {{"--port", TcpPort(), "getval", "ppl"}, 2, "usage", std::nullopt},
+        {{"--port", TcpPort(), "params", "read"}, 2, "usage", std::nullopt},
+        {{"--lang", "9999", "status"}, 2, "usage", std::nullopt},
         {{"frobnicate"}, 2, "usage", std::nullopt},
         {{}, 2, "usage", std::nullopt},
         {{"--printer", "3", "status"}, 2, "usage", std::nullopt},
@@ -328,6 +343,9 @@ TEST_F(VornctlTest, FailuresExitWithTheirCodeAndSendNothingOnBadUsage) {
         const json j = r.Json();
         ASSERT_TRUE(j.is_object() && j.contains("error")) << Describe(r);
         EXPECT_EQ(j["error"]["key"], row.key) << Describe(r);
+        if (row.key == "_Cancel") {
+            EXPECT_EQ(j["error"]["text"], "refused: pass --yes") << Describe(r);
+        }
         EXPECT_FALSE(j["error"]["text"].get<std::string>().empty());
         if (row.code) {
             EXPECT_EQ(j["error"].value("code", 0), *row.code) << Describe(r);
@@ -417,9 +435,9 @@ TEST_F(VornctlTest, AQuestionWithoutYesSendsNothingAndWithYesGoesAhead) {
 
 TEST_F(VornctlTest, HelpExplainsTheProgramAndEveryCommand) {
     const std::vector<std::string> commands = {
-        "printers",    "ports", "protocol",    "info",      "status",       "getval",
-        "setval",      "do",    "getkey",      "setkey",    "send",         "params",
-        "config-page", "learn", "front-learn", "head-test", "factory-reset"};
+        "printers",    "ports",     "protocol",      "info",   "status", "getval",      "setval",
+        "do",          "getkey",    "setkey",        "send",   "params", "config-page", "learn",
+        "front-learn", "head-test", "factory-reset", "models", "test",   "probe"};
     RunResult r = RunBare({"--help"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     for (const auto& command : commands)
@@ -431,7 +449,14 @@ TEST_F(VornctlTest, HelpExplainsTheProgramAndEveryCommand) {
         r = RunBare({command, "--help"});
         EXPECT_EQ(r.exitCode, 0) << Describe(r);
         EXPECT_NE(r.out.find("Usage:"), std::string::npos) << Describe(r);
+        // Global options may follow the command, so its help shows them too.
+        for (const char* global :
+             {"--printer", "--port", "--model", "--lang", "--json", "--yes", "--files-dir"})
+            EXPECT_NE(r.out.find(global), std::string::npos) << global;
     }
+    r = RunBare({"--help"});
+    EXPECT_NE(r.out.find("means the\n     bytes were sent"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the language the window program saved"), std::string::npos) << r.out;
     r = RunBare({"params", "write", "--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("FILE"), std::string::npos);

@@ -104,7 +104,12 @@ TEST_F(TwoLanguagePty, EveryToolPathThreeTimesInARow) {
              EXPECT_EQ(query.finalText, "CPCL,ProtocolType(03_02)");
          }},
         {"connection test",
-         [&] { EXPECT_TRUE(MainConnectionTest(app.Link(), shipped.prompter, app.Texts()).ok); }},
+         [&] {
+             const ConnectionTestResult tested =
+                 MainConnectionTest(app.Link(), shipped.prompter, app.Texts());
+             EXPECT_TRUE(tested.ok);
+             EXPECT_TRUE(tested.answered);
+         }},
     };
     for (const auto& [name, press] : paths) {
         for (int round = 1; round <= 3; ++round) {
@@ -115,9 +120,10 @@ TEST_F(TwoLanguagePty, EveryToolPathThreeTimesInARow) {
             ExpectPortFree();
         }
     }
-    // Every asking path put the question through the TSPL object, every time: nine presses of the
-    // seven paths that ask (the status and connection test do not).
-    EXPECT_EQ(sim.eventsOf(sim::EventKind::LanguageQuery).size(), 7u * 3u);
+    // Every asking path put the question through the object that holds the port, every time: three
+    // presses of the seven paths that ask the language and of the connection test, whose one
+    // question is the language query too (status asks nothing).
+    EXPECT_EQ(sim.eventsOf(sim::EventKind::LanguageQuery).size(), 8u * 3u);
 }
 
 TEST_F(TwoLanguagePty, TheActionAfterTheAnswerIsSentInTheAnsweredLanguage) {

@@ -19,11 +19,14 @@ MapTextSource Texts() {
                           {"_MSG_Title_Message", "Message"},
                           {"_MSG_Title_Warn", "Warning"},
                           {"_ConnectOK", "Connected"},
+                          {"_ConnectAnswered", "It answered"},
+                          {"_ConnectNoAnswer", "No answer"},
                           {"_Err_OpenPort", "Open failed"},
                           {"_Err_CreatePrinter", "Create failed"},
                           {"Lang_All_00010014_11", "Please choose {0}!"},
                           {"Lang_All_00210372_11", "the version"},
                           {"FormMain_Label_MSGDeletePrinter", "Delete?"},
+                          {"FormMain_QuestionPrinter", "Printer {0} at {1}"},
                           {"FormMain_Label_MSGListNotSaved", "Cannot save {0}"},
                           {"FormPrinterManage_MSGNoSeparator", "No | please"},
                           {"FormPrinterManage_MSGNotesTooLong", "Notes too long"},
@@ -171,7 +174,8 @@ TEST_F(ManagerFileTest, DeleteAsksAndKeepsOneRow) {
     EXPECT_EQ(DeletePrinter(file, 1, prompter, texts), 0);
     EXPECT_EQ(file.ReadLines(), std::vector<std::string>{"A|USB|USB||"});
     EXPECT_EQ(prompter.records()[0].caption, "Warning");
-    EXPECT_EQ(prompter.records()[0].text, "Delete?");
+    EXPECT_EQ(prompter.records()[0].text, "Delete?\nPrinter B at NET,10.0.0.2")
+        << "the question names the entry";
     // With one row left nothing is asked and nothing removed.
     prompter.clear();
     EXPECT_FALSE(DeletePrinter(file, 0, prompter, texts).has_value());
@@ -188,14 +192,16 @@ protected:
 };
 
 TEST_F(ConnectionTestTest, DialogTestOpensAndAlwaysCloses) {
+    sdk.queueRead("\x01");
     auto r = DialogConnectionTest(link, {"NET", "", "", "", "10.0.0.9"}, prompter, texts);
     EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.answered);
     EXPECT_EQ(r.portString, "NET,10.0.0.9");
     EXPECT_EQ(sdk.count("PrinterCreator:Brisk"), 1);
     EXPECT_EQ(sdk.count("PortOpen:NET,10.0.0.9"), 1);
     EXPECT_EQ(sdk.count("PortClose"), 1);
-    EXPECT_EQ(sdk.count("WriteData"), 0);
-    EXPECT_EQ(prompter.records().back().text, "Connected");
+    EXPECT_EQ(sdk.count("WriteData"), 1) << "one question: the language query";
+    EXPECT_EQ(prompter.records().back().text, "Connected\nIt answered");
 
     sdk.calls.clear();
     sdk.openResults = {SdkRefused};
@@ -225,7 +231,9 @@ TEST_F(ConnectionTestTest, MainTestCountsStillOpenAsFailure) {
     link.SetCurrentPortString("NET,10.0.0.3");
     auto r = MainConnectionTest(link, prompter, texts);
     EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.answered) << "nothing came back";
     EXPECT_EQ(prompter.records().back().caption, "Message");
+    EXPECT_EQ(prompter.records().back().text, "Connected\nNo answer");
 
     // The TSPL path retries once on 5; a printer that still answers 5 fails the test.
     sdk.openResults = {SdkStillOpen, SdkStillOpen};

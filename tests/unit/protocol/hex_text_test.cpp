@@ -53,6 +53,8 @@ TEST(HexText, BytesToHexForms) {
     EXPECT_EQ(BytesToHex(bytes), "1B0AFF00");
     EXPECT_EQ(BytesToHexLeadingSpace(bytes), " 1B 0A FF 00");
     EXPECT_EQ(BytesToHexSpaced({}), "");
+    EXPECT_EQ(BytesToHexWords(bytes), "1B 0A FF 00");
+    EXPECT_EQ(BytesToHexWords({}), "");
 }
 
 struct IntCase {
