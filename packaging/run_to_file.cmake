@@ -2,6 +2,7 @@
 # Runs the program and stores what it prints in OUTPUT, and with GZIP also in OUTPUT.gz (gzip -9n, as
 # Debian ships manual pages: no name or time inside, so the build is reproducible). A failing program fails the
 # build and leaves no output behind.
+cmake_minimum_required(VERSION 3.25)
 set(args)
 set(seen_separator FALSE)
 foreach(i RANGE ${CMAKE_ARGC})

@@ -143,7 +143,7 @@ std::string DataFunctions(const CommandRegistry& registry, const std::vector<Opt
     // Walks the words before the cursor: the command path, the positional arguments given, the
     // --files-dir given (the printer list is read from there), and whether the word before the cursor
     // is an option that waits for its value.
-    out += R"(_vornctl_parse() {
+    out += R"SH(_vornctl_parse() {
     # $1: the index of the word under the cursor; the words are in _vornctl_argv.
     _vornctl_path=
     _vornctl_npos=0
@@ -183,7 +183,7 @@ _vornctl_printer_entries() {
     done
 }
 
-)";
+)SH";
     return out;
 }
 
@@ -195,8 +195,11 @@ std::string ShortHelp(const std::string& help) {
         if (const std::size_t at = help.find(mark); at != std::string::npos && at < cut)
             cut = at;
     std::string out = help.substr(0, cut);
-    if (out.size() > 70)
-        out = out.substr(0, 67) + "...";
+    if (out.size() > 70) {
+        // Cut at a word, so the menu never shows half a word.
+        const std::size_t space = out.rfind(' ', 67);
+        out = out.substr(0, space == std::string::npos ? 67 : space) + "...";
+    }
     for (char& c : out)
         if (c == '\n' || c == '\t')
             c = ' ';
@@ -207,7 +210,7 @@ std::string BashCompletion(const CommandRegistry& registry, const std::vector<Op
     std::string out = "# bash completion for vornctl                                 -*- shell-script -*-\n"
                       "# Written by \"vornctl --print-completion bash\" from the program's own commands.\n\n";
     out += DataFunctions(registry, globals);
-    out += R"(_vornctl() {
+    out += R"SH(_vornctl() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local _vornctl_argv=("${COMP_WORDS[@]}")
     local _vornctl_path _vornctl_npos _vornctl_files _vornctl_pending kind
@@ -242,7 +245,7 @@ std::string BashCompletion(const CommandRegistry& registry, const std::vector<Op
     return 0
 }
 complete -F _vornctl vornctl
-)";
+)SH";
     return out;
 }
 
@@ -251,7 +254,7 @@ std::string ZshCompletion(const CommandRegistry& registry, const std::vector<Opt
                       "# zsh completion for vornctl, written by \"vornctl --print-completion zsh\" from the\n"
                       "# program's own commands.\n\n";
     out += DataFunctions(registry, globals);
-    out += R"(_vornctl() {
+    out += R"SH(_vornctl() {
     local cur=${words[CURRENT]}
     local -a _vornctl_argv _vornctl_files described
     local _vornctl_path _vornctl_npos _vornctl_pending kind
@@ -268,7 +271,9 @@ std::string ZshCompletion(const CommandRegistry& registry, const std::vector<Opt
     elif [[ -z $_vornctl_path ]] || { [[ $_vornctl_path != *" "* ]] && _vornctl_is_group "$_vornctl_path" && (( _vornctl_npos == 0 )); }; then
         described=(${(f)"$(_vornctl_words "$_vornctl_path")"})
         _describe -t commands 'command' described
-        [[ -n $_vornctl_path ]] || return
+        local found=$?
+        # A group that runs on its own may also take an argument in place of a subcommand.
+        [[ -n $_vornctl_path ]] || return $found
         kind=$(_vornctl_positional_kind "$_vornctl_path" 0)
     else
         kind=$(_vornctl_positional_kind "$_vornctl_path" "$_vornctl_npos")
@@ -285,7 +290,7 @@ std::string ZshCompletion(const CommandRegistry& registry, const std::vector<Opt
 }
 
 _vornctl "$@"
-)";
+)SH";
     return out;
 }
 

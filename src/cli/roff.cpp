@@ -80,7 +80,8 @@ std::string Escape(std::string_view text) {
     std::string out;
     bool wordStart = true;
     bool inOption = false;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (std::isspace(static_cast<unsigned char>(c))) {
             wordStart = true;
             inOption = false;
@@ -94,6 +95,8 @@ std::string Escape(std::string_view text) {
             out += "\\e";
         else if (c == '-' && inOption)
             out += "\\-";
+        else if (c == ',' && i + 1 < text.size() && !std::isspace(static_cast<unsigned char>(text[i + 1])))
+            out += ",\\:"; // a list written without spaces ("a","b",...) may still break after a comma
         else
             out += c;
     }

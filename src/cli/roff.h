@@ -11,8 +11,8 @@
 namespace vorn::man {
 
 /// `text` safe to stand in a roff text line: backslashes are written as \e, a "." or "'" that would
-/// start a request is guarded, and hyphens inside words that start with "-" (options) become \- so
-/// they copy and search as the ASCII character.
+/// start a request is guarded, hyphens inside words that start with "-" (options) become \- so
+/// they copy and search as the ASCII character, and a comma inside a word may break the line.
 std::string Escape(std::string_view text);
 
 /// Escape, then `code` spans in bold and *stars* in italics; other text as it stands.

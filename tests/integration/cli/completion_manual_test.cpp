@@ -70,7 +70,7 @@ protected:
         for (const auto& word : words)
             script += ShellQuote(word) + " ";
         script += ")\nCOMP_CWORD=" + std::to_string(words.size() - 1) +
-                  "\n_vornctl\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+                  "\n_vornctl\n[ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\\n' \"${COMPREPLY[@]}\"\n";
         return RunProgram("/bin/bash", {"--norc", "--noprofile", "-c", script}, Environment(), kDeadlineMs);
     }
 
@@ -126,8 +126,9 @@ TEST_F(CompletionTest, BashOffersCommandsOptionsAndValues) {
             EXPECT_TRUE(Contains(offered, word)) << c.name << ": " << word << " not in\n" << r.out;
         for (const auto& word : c.notOffered)
             EXPECT_FALSE(Contains(offered, word)) << c.name << ": " << word;
-        if (c.exact)
+        if (c.exact) {
             EXPECT_EQ(offered.size(), c.offered.size()) << c.name << ":\n" << r.out;
+        }
     }
 }
 
@@ -151,8 +152,9 @@ TEST_F(CompletionTest, ZshOffersCommandsOptionsAndValues) {
             EXPECT_TRUE(Contains(offered, word)) << c.name << ": " << word << " not in\n" << r.out;
         for (const auto& word : c.notOffered)
             EXPECT_FALSE(Contains(offered, word)) << c.name << ": " << word;
-        if (c.exact)
+        if (c.exact) {
             EXPECT_EQ(offered.size(), c.offered.size()) << c.name << ":\n" << r.out;
+        }
     }
 }
 
@@ -253,8 +255,9 @@ TEST_F(ManualTest, VornctlManualNamesEveryCommandTheParserKnows) {
     for (const auto& command : commands) {
         const RunResult sub = RunBare({command, "--help"});
         const auto subcommands = HelpSubcommands(sub.out);
-        if (subcommands.empty())
+        if (subcommands.empty()) {
             EXPECT_NE(manual.text.find("\n       " + command), std::string::npos) << command;
+        }
         for (const auto& subcommand : subcommands)
             EXPECT_NE(manual.text.find("\n       " + command + " " + subcommand), std::string::npos)
                 << command << " " << subcommand;
@@ -264,8 +267,9 @@ TEST_F(ManualTest, VornctlManualNamesEveryCommandTheParserKnows) {
             const auto dash = line.find("--");
             if (line.rfind("  -", 0) == 0 && dash != std::string::npos) {
                 const std::string option = line.substr(dash, line.find_first_of(" ,=", dash) - dash);
-                if (option != "--help")
+                if (option != "--help") {
                     EXPECT_NE(manual.text.find(option), std::string::npos) << command << " " << option;
+                }
             }
         }
     }

@@ -22,6 +22,7 @@ TEST(RoffEscape, KeepsTextAndMarksWhatRoffWouldReadOtherwise) {
         {"read-only folder", "read-only folder"},            // a hyphen inside a word is a hyphen
         {"give -x or --pty", "give \\-x or \\-\\-pty"},
         {"vornctl - the tools", "vornctl \\- the tools"},    // the dash of a NAME line
+        {"{\"a\",\"b\"}, c", "{\"a\",\\:\"b\"}, c"},        // a long list may break after its commas
     };
     for (const auto& c : cases)
         EXPECT_EQ(Escape(c.input), c.expected) << c.input;
