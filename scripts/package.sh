@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package (build/vorn-utility_<version>_<arch>.deb, with its -dbgsym package of
-# debug symbols) and checks it: Debian file name, section, stripped programs, dependencies read from
+# Builds the Debian package (build/vorn-utility_<version>_<arch>.deb, programs stripped) and checks
+# it: Debian file name, section, stripped programs, dependencies read from
 # the shared libraries, the files a user needs, and that apt can resolve it on this system.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -9,11 +9,10 @@ vorn_install_deps
 vorn_build
 
 cd "$VORN_BUILD"
-rm -f vorn-utility_*.deb vorn-utility-dbgsym_*.ddeb
+rm -f vorn-utility_*.deb
 cpack -G DEB >cpack.log || { cat cpack.log >&2; exit 1; }
 deb="$(ls vorn-utility_*_"$(dpkg --print-architecture)".deb)"
 echo "Package: $VORN_BUILD/$deb ($(du -h "$deb" | cut -f1))"
-ls vorn-utility-dbgsym_*.ddeb 2>/dev/null | sed 's/^/Debug symbols: /' || true
 
 failures=0
 fail() { echo "package check: $*" >&2; failures=$((failures + 1)); }
