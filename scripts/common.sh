@@ -12,6 +12,9 @@ VORN_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   fonts-dejavu-core fonts-wqy-microhei
+  # The install check and the tests of the manual pages and the shell completion: validators of the
+  # desktop entry and the metainfo, groff to render the pages, zsh to run its completion.
+  desktop-file-utils appstream groff-base zsh
 )
 
 # Used by the program at run time when present; never needed to build or test: dfu-util serves the

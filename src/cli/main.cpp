@@ -5,6 +5,9 @@
 #include "cli/cli_result.h"
 #include "cli/cli_session.h"
 #include "cli/command_registry.h"
+#include "cli/completion_script.h"
+#include "cli/manual_page.h"
+#include "cli/program_help.h"
 #include "device/port_string.h"
 #include "platform/log_sink.h"
 
@@ -23,58 +26,6 @@ namespace {
 
 using vorn::cli::Failure;
 using vorn::cli::GlobalOptions;
-
-constexpr const char* kFooter = R"(Exit codes:
-  0  done; for a command that only writes (setval, do, setkey, config-page ...) "ok" means the
-     bytes were sent: "vornctl probe" or "vornctl test" proves that a printer answers
-  1  the port or the printer failed, or a question was refused (the message is on stderr;
-     with --json stdout holds {"error":{"key":...,"text":...,"code":N,"hint":...}})
-  2  bad usage: unknown command, bad number, malformed port string, unknown model or language,
-     missing files folder, unreadable file (nothing was sent)
-
-Every JSON result of a command that worked with a printer names it:
-  "printer":{"entry":N or null for --port,"model":...,"port":...}
-
-Without --lang the texts are in the language the window program saved (its language choice),
-else in the language of the system.
-
-Examples:
-  vornctl printers --json
-  vornctl --printer 2 status
-  vornctl models
-  vornctl --printer 2 probe
-  vornctl --port NET,192.168.0.33 --model Kemp-310 getval ppl
-  vornctl --port /dev/ttyUSB0,BAUDRATE_115200 setkey 0xCB --byte 5
-  vornctl params read --out block.bin && vornctl params write block.bin
-  vornctl factory-reset --yes
-
-Run "vornctl COMMAND --help" for the options of a command.)";
-
-void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
-    app.add_option("--files-dir", options.filesDir,
-                   "Folder holding Option.ini, the catalogue and language files and PrinterList.txt "
-                   "(default: the program's own files folder)")
-        ->type_name("DIR");
-    auto* printer =
-        app.add_option("--printer", options.printer, "Use entry N (from 1) of the printer list (default 1)")
-            ->type_name("N");
-    auto* port = app.add_option("--port", options.port,
-                                "Use this port instead of a list entry: USB | NET,<IPv4>[:<tcp port>] | "
-                                "<serial device or COMn>,BAUDRATE_<rate> | LPTn or a parallel device path")
-                     ->type_name("PORT");
-    printer->excludes(port);
-    app.add_option("--model", options.model,
-                   "The model of the printer at --port, required with --port (\"vornctl models\" lists them)")
-        ->type_name("NAME")
-        ->needs(port);
-    app.add_option("--lang", options.lang,
-                   "Language of the texts, an LCID of the language file such as 1033, 2052 or 1028 "
-                   "(default: the language the window program saved, else the system's)")
-        ->type_name("LCID");
-    app.add_flag("--json", options.json, "Write one JSON object on stdout");
-    app.add_flag("--yes", options.yes,
-                 "Answer OK to confirmation questions (without it they are refused: exit 1)");
-}
 
 /// The global options as a help section, for the help of each command: they may stand after the
 /// command too, and "vornctl COMMAND --help" should not hide them.
@@ -119,6 +70,14 @@ void AddOption(CLI::App& sub, const vorn::cli::OptionSpec& option) {
         bool* given = option.given;
         added->each([given](const std::string&) { *given = true; });
     }
+}
+
+/// The global options from their declarations; the pairs that cannot go together are tied here.
+void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
+    for (const auto& option : vorn::cli::GlobalOptionSpecs(options))
+        AddOption(app, option);
+    app.get_option("--printer")->excludes(app.get_option("--port"));
+    app.get_option("--model")->needs(app.get_option("--port"));
 }
 
 /// The parser's tree of commands, built from the registry.
@@ -199,7 +158,7 @@ int main(int argc, char** argv) {
     GlobalOptions options;
     vorn::cli::CommandRegistry registry;
     vorn::cli::RegisterAllCommands(registry);
-    CLI::App app{"vornctl: the tools of Vorn Utility for scripts and service work"};
+    CLI::App app{std::string("vornctl: ") + vorn::cli::kProgramSummary};
     app.set_version_flag("--version", std::string("vornctl ") + VORN_VERSION);
     // Global options may stand before or after the command: a command passes the options it does not
     // know on to the program.
@@ -209,13 +168,19 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     AddGlobalOptions(app, options);
     const std::vector<ParsedCommand> commands = AddCommands(app, registry);
-    app.footer(kFooter);
+    app.footer(vorn::cli::HelpFooter());
     const std::string globalHelp = GlobalOptionsHelp(app);
     for (const auto& command : commands)
         command.app->footer(globalHelp);
     for (CLI::App* group : app.get_subcommands({}))
         if (group->get_footer().empty())
             group->footer(globalHelp);
+    // Hidden: the build writes the manual page and the shell completion from the same declarations
+    // as the help, so they cannot drift apart.
+    bool printMan = false;
+    std::string printCompletion;
+    app.add_flag("--print-man", printMan)->group("");
+    app.add_option("--print-completion", printCompletion)->group("")->check(CLI::IsMember({"bash", "zsh"}));
 
     try {
         app.parse(argc, argv);
@@ -228,6 +193,18 @@ int main(int argc, char** argv) {
         const int code = Usage(vorn::cli::UsageFailure(message), JsonAsked(argc, argv));
         std::cerr << "Run \"vornctl --help\" for the commands and options.\n";
         return code;
+    }
+
+    if (printMan || !printCompletion.empty()) {
+        GlobalOptions unused;
+        const auto globals = vorn::cli::GlobalOptionSpecs(unused);
+        if (printMan)
+            std::cout << vorn::cli::VornctlManualPage(registry, globals, VORN_VERSION);
+        else if (printCompletion == "bash")
+            std::cout << vorn::cli::BashCompletion(registry, globals);
+        else
+            std::cout << vorn::cli::ZshCompletion(registry, globals);
+        return std::cout.flush() ? 0 : 1;
     }
 
     if (auto failure = CheckGlobalOptions(options))

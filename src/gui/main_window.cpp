@@ -17,6 +17,7 @@
 #include "gui/rfid_settings_window.h"
 #include "gui/scan_test_window.h"
 #include "gui/storage_window.h"
+#include "gui/window_settings.h"
 #include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
@@ -417,6 +418,9 @@ void T_frmMain_Label::FormShow() {
     loading_ = true;
     SetReadOnlyLook(txtMap_);
     SetReadOnlyLook(edtPrtBasName_);
+    // The printer the last run ended on, while the list still has it.
+    if (const auto last = WindowSettings().LastPrinter())
+        lastSelectedIndex_ = std::max(0, RowOfPrinter(PrinterListFile(listPath_).ReadLines(), *last));
     LoadPrinterList();
     updateDeleteButton();
     loading_ = false;
@@ -432,6 +436,9 @@ void T_frmMain_Label::FormShow() {
             ApplyToolLanguage();
         }
     }
+    // Where the window stood when the last run closed it (its size follows from the layout).
+    if (const QByteArray geometry = WindowSettings().Geometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
     app_.SdkStartupCheck();
     // A catalogue, language or settings file too big to read is named, so the user knows why its
     // texts or models are missing.
@@ -779,6 +786,13 @@ void T_frmMain_Label::closeEvent(QCloseEvent* event) {
     // The application goes with this window: an exchange still running ends first (it is bounded).
     if (runner_->Busy())
         runner_->WaitForIdle(60000);
+    // The next run starts where this one ends: the window's place and the selected printer.
+    std::optional<RememberedPrinter> printer;
+    if (lastSelectedIndex_ >= 0 && static_cast<std::size_t>(lastSelectedIndex_) < entries_.size())
+        printer = RememberedPrinter{entries_[static_cast<std::size_t>(lastSelectedIndex_)].Model,
+                                   entries_[static_cast<std::size_t>(lastSelectedIndex_)].PortString};
+    if (built_)
+        WindowSettings().Save(saveGeometry(), printer);
     QWidget::closeEvent(event);
 }
 

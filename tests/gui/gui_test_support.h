@@ -12,6 +12,7 @@
 #include "platform/ini.h"
 #include "platform/prompter.h"
 #include "sim/simulator.h"
+#include "unit/platform/scoped_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,6 +42,20 @@ inline QApplication& GuiApp() {
     static char* argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window keeps its settings in the user's config folder: the tests' go to a folder of their
+    // own, never to the settings of the user running them.
+    static const bool privateConfig = [] {
+        static std::string folder = (std::filesystem::temp_directory_path() /
+                                     ("vorn-gui-config-" + std::to_string(::getpid()))).string();
+        std::filesystem::create_directories(folder);
+        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        return true;
+    }();
+    (void)privateConfig;
     if (!qApp)
         new QApplication(argc, argv); // lives for the whole test program
     return *static_cast<QApplication*>(QCoreApplication::instance());
@@ -162,7 +178,11 @@ private:
 /// 127.0.0.1. Serial and parallel port lists are fixed by the test.
 class MainWindowFixture : public testing::Test {
 protected:
-    MainWindowFixture() { GuiApp(); }
+    MainWindowFixture() {
+        GuiApp();
+        // Each test starts as a first run: no window settings of an earlier test.
+        configHome_ = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (folder.UserDir() + "config").c_str());
+    }
     ~MainWindowFixture() override {
         window.reset();
         app.reset();
@@ -235,6 +255,9 @@ protected:
     std::vector<std::string> parallelPorts;
     std::unique_ptr<AppState> app;
     std::unique_ptr<T_frmMain_Label> window;
+
+private:
+    std::unique_ptr<ScopedEnv> configHome_;
 };
 
 } // namespace vorn::test

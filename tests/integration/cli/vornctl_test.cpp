@@ -455,7 +455,7 @@ TEST_F(VornctlTest, HelpExplainsTheProgramAndEveryCommand) {
             EXPECT_NE(r.out.find(global), std::string::npos) << global;
     }
     r = RunBare({"--help"});
-    EXPECT_NE(r.out.find("means the\n     bytes were sent"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"ok\" means the bytes"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("the language the window program saved"), std::string::npos) << r.out;
     r = RunBare({"params", "write", "--help"});
     EXPECT_EQ(r.exitCode, 0);

@@ -1,0 +1,28 @@
+# cmake -DOUTPUT=<file> [-DGZIP=ON] -P run_to_file.cmake -- <program> <arguments>...
+# Runs the program and stores what it prints in OUTPUT, and with GZIP also in OUTPUT.gz (gzip -9n, as
+# Debian ships manual pages: no name or time inside, so the build is reproducible). A failing program fails the
+# build and leaves no output behind.
+cmake_minimum_required(VERSION 3.25)
+set(args)
+set(seen_separator FALSE)
+foreach(i RANGE ${CMAKE_ARGC})
+  if(seen_separator)
+    list(APPEND args "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(seen_separator TRUE)
+  endif()
+endforeach()
+list(FILTER args EXCLUDE REGEX "^$")
+execute_process(COMMAND ${args} OUTPUT_FILE "${OUTPUT}.tmp" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  file(REMOVE "${OUTPUT}.tmp")
+  message(FATAL_ERROR "${args} failed: ${rc}")
+endif()
+file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")
+if(GZIP)
+  execute_process(COMMAND gzip -9n -c "${OUTPUT}" OUTPUT_FILE "${OUTPUT}.gz" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    file(REMOVE "${OUTPUT}" "${OUTPUT}.gz")
+    message(FATAL_ERROR "gzip of ${OUTPUT} failed: ${rc}")
+  endif()
+endif()
