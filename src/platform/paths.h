@@ -120,6 +120,10 @@ WriteTarget checkWriteTarget(const std::string& path);
 bool replaceFileAtomically(const std::string& path, std::string_view bytes,
                            std::optional<unsigned> mode = std::nullopt);
 
+/// How many files replaceFileAtomically has replaced in this process so far. Readers that cache a
+/// file compare it to see at once what the program itself wrote. One atomic load; no I/O.
+std::uint64_t FilesReplacedCount();
+
 /// Reads a regular file line by line: `onLine` gets each line without its LF (and a CR before it).
 /// Memory is bounded by `maxLineBytes`, not by the file: a longer line ends the read as TooLarge.
 /// Never blocks on a FIFO or device node (NotRegularFile without a read).
