@@ -128,11 +128,11 @@ std::atomic<std::uint64_t>& replaceCount() {
     return count;
 }
 
-void noteFileReplaced() {
+} // namespace
+
+void NoteFileWritten() {
     replaceCount().fetch_add(1, std::memory_order_release);
 }
-
-} // namespace
 
 std::uint64_t FilesReplacedCount() {
     return replaceCount().load(std::memory_order_acquire);
@@ -418,7 +418,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, std:
         ok = false;
     }
     if (ok)
-        noteFileReplaced();
+        NoteFileWritten();
     if (!ok) {
         ::unlink(temp.c_str());
         logMessage(LogLevel::Warning, "paths", "cannot write " + target + ": " + errnoText(err));
