@@ -123,6 +123,7 @@ struct Sandbox {
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         root = pattern;
+        std::filesystem::create_directories(root / "program");
         std::filesystem::copy(VORN_SOURCE_DIR "/data/files", root / "program" / "files",
                               std::filesystem::copy_options::recursive);
         for (const char* dir : {"data", "config", "cache"})

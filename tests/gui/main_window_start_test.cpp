@@ -21,8 +21,9 @@ TEST_F(MainWindowStart, ControlsInheritTheLanguageFontOfTheWindow) {
     const LanguageFont font = app->Texts().Font();
     ASSERT_FALSE(font.name.empty()) << "the shipped language files name a font";
     EXPECT_EQ(window->font().family().toStdString(), font.name);
-    if (font.size)
+    if (font.size) {
         EXPECT_EQ(window->font().pointSize(), *font.size);
+    }
     for (QWidget* control : std::initializer_list<QWidget*>{
              Find<QLabel>(window.get(), "lblPrinterList"), Find<QPushButton>(window.get(), "btnAddPrinter"),
              Find<QTreeWidget>(window.get(), "lvPrinterList")}) {
