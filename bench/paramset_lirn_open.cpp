@@ -2,7 +2,7 @@
 // one getval per parameter with its fixed wait. Reported beside the time: the mandated waits
 // ("waits_ms", every sleep the exchanges asked the clock for), the number of questions, and what the
 // window spent beyond the waits as a share of them ("beyond_waits_pct"). Every reply is also ended by
-// the SDK's quiet gap (IoTimeouts::quietGapMs after its last byte, a transport rule, not a wait of the
+// the SDK's quiet gap (the TCP transport's reply gap after its last byte, a transport rule, not a wait of the
 // window); "beyond_waits_and_gaps_pct" is what remains once those are taken off as well.
 
 #include "device/system_sdk.h"
@@ -65,7 +65,7 @@ void BM_OpenLirn(benchmark::State& state) {
     state.counters["waits_ms"] = waits / n;
     state.counters["questions"] = static_cast<double>(questions);
     state.counters["beyond_waits_pct"] = waits > 0 ? 100.0 * (total - waits) / waits : 0;
-    const double gaps = static_cast<double>(questions) * vorn::IoTimeouts{}.quietGapMs * n;
+    const double gaps = static_cast<double>(questions) * vorn::QuietGapsForTcp().replyMs * n;
     state.counters["beyond_waits_and_gaps_pct"] = waits > 0 ? 100.0 * (total - waits - gaps) / waits : 0;
 }
 BENCHMARK(BM_OpenLirn)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -37,10 +37,47 @@ function(vorn_test name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vorn_test_precompiled_headers(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VORN_BIN_DIR="${VORN_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()
+
+# Test programs parse GoogleTest, gmock and the standard library in every file; precompiled once,
+# those headers cost a file nothing. The non-Qt test programs share one precompiled header (their
+# flags are the same); the GUI tests have their own with the Qt headers they all use. Only headers
+# outside the tree go in, so an edit of ours never rebuilds them. VORN_TEST_PCH=OFF turns it off.
+option(VORN_TEST_PCH "Precompile the headers shared by the test programs" ON)
+set(VORN_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional>
+  <map> <memory> <optional> <set> <span> <sstream> <string> <string_view> <thread> <vector>)
+set(VORN_GUI_TEST_PCH_HEADERS
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QSignalSpy>
+  <QTest> <QTimer> <QTreeWidget> <QWidget>)
+
+function(vorn_test_precompiled_headers name)
+  if(NOT VORN_TEST_PCH)
+    return()
+  endif()
+  get_target_property(libs ${name} LINK_LIBRARIES)
+  if("Qt6::Widgets" IN_LIST libs OR "Qt6::Test" IN_LIST libs OR "vorn_gui" IN_LIST libs)
+    target_precompile_headers(${name} PRIVATE ${VORN_TEST_PCH_HEADERS} ${VORN_GUI_TEST_PCH_HEADERS})
+  else()
+    # The shared header is built by a target of its own, with the flags and definitions every test
+    # program has and none that only one of them adds.
+    if(NOT TARGET vorn_test_pch)
+      set(anchor ${PROJECT_BINARY_DIR}/tests/vorn_test_pch.cpp)
+      file(WRITE ${anchor} "// Builds the precompiled header the test programs share.\n")
+      add_library(vorn_test_pch OBJECT ${anchor})
+      target_link_libraries(vorn_test_pch PRIVATE GTest::gtest GTest::gmock)
+      target_compile_definitions(vorn_test_pch PRIVATE
+        VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VORN_BIN_DIR="${VORN_BIN_DIR}")
+      target_precompile_headers(vorn_test_pch PRIVATE ${VORN_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${name} REUSE_FROM vorn_test_pch)
+  endif()
 endfunction()

@@ -53,5 +53,7 @@ vorn_build() {
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
   fi
-  cmake --build "$VORN_BUILD" --parallel "$(nproc)"
+  # The test programs use precompiled headers; ccache caches such builds only with this sloppiness.
+  CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime} \
+    cmake --build "$VORN_BUILD" --parallel "$(nproc)"
 }

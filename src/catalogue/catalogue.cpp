@@ -186,20 +186,22 @@ std::string TCatalogue::TransformMapModel(const std::string& name) const {
 std::vector<std::string> TCatalogue::CompanyModelLines() const {
     std::vector<std::string> lines;
     const std::string path = FilePath(CompanyModelListFile);
-    // Only a regular file is opened: a FIFO or device placed under this name would block the read.
-    if (!paths::fileStamp(path)) {
-        return lines;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return lines;
-    }
-    std::string text(MaxModelListBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() == MaxModelListBytes && in.peek() != std::char_traits<char>::eof()) {
+    // Read at the file's size (a few hundred bytes): a buffer of the full limit, zero-filled, cost
+    // more than everything else vornctl does at start. Only a regular file is read, so a FIFO or a
+    // device placed under this name cannot block.
+    auto contents = paths::readFile(path, MaxModelListBytes);
+    std::string text;
+    if (contents.status == paths::ReadStatus::Ok) {
+        text = std::move(contents.bytes);
+    } else if (contents.status == paths::ReadStatus::TooLarge) {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(MaxModelListBytes, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
         logMessage(LogLevel::Warning, "catalogue",
                    "CompanyPrinterList_Label.txt is larger than 1 MiB; only its beginning is read");
+    } else {
+        return lines;
     }
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);

@@ -29,8 +29,8 @@ int outputQueued(int fd) {
 }
 } // namespace
 
-FdTransport::FdTransport(int fd, Kind kind, bool readable, bool pollable)
-    : fd_(fd), kind_(kind), readable_(readable), pollable_(pollable) {}
+FdTransport::FdTransport(int fd, Kind kind, QuietGaps gaps, bool readable, bool pollable)
+    : fd_(fd), kind_(kind), gaps_(gaps), readable_(readable), pollable_(pollable) {}
 
 FdTransport::~FdTransport() {
     if (fd_ >= 0)

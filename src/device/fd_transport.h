@@ -12,12 +12,14 @@ public:
 
     /// Takes ownership of `fd`. `readable` false: the device cannot be read (a read gives 0 bytes).
     /// `pollable` false: the driver has no poll, so waits for room use short sleeps instead.
-    FdTransport(int fd, Kind kind, bool readable = true, bool pollable = true);
+    /// `gaps`: the quiet gaps of the line (QuietGapsFor* of its kind and speed).
+    FdTransport(int fd, Kind kind, QuietGaps gaps, bool readable = true, bool pollable = true);
     ~FdTransport() override;
 
     int writeAll(const std::uint8_t* data, std::size_t length, int stallMs) override;
     int readSome(std::uint8_t* buffer, std::size_t capacity, int timeoutMs, std::size_t& got) override;
     int close(int stallMs) override;
+    QuietGaps quietGaps() const override { return gaps_; }
 
     int fd() const { return fd_; }
 
@@ -35,6 +37,7 @@ private:
     int fd_;
     bool broken_ = false;
     Kind kind_;
+    QuietGaps gaps_;
     bool readable_;
     bool pollable_;
 };

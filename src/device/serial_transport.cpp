@@ -93,7 +93,7 @@ std::unique_ptr<Transport> OpenSerialTransport(const std::string& path, int baud
     // Bytes left over from an earlier exchange would be taken for the answer to the next one.
     ::tcflush(fd, TCIFLUSH);
     result = SdkOk;
-    return std::make_unique<FdTransport>(fd, FdTransport::Kind::Serial);
+    return std::make_unique<FdTransport>(fd, FdTransport::Kind::Serial, QuietGapsForSerial(baud));
 }
 
 std::unique_ptr<Transport> OpenParallelTransport(const std::string& path, int& result) {
@@ -104,7 +104,8 @@ std::unique_ptr<Transport> OpenParallelTransport(const std::string& path, int& r
     result = openExclusiveDevice(path, usbPrinter ? O_RDWR : O_WRONLY, fd);
     if (result != SdkOk)
         return nullptr;
-    return std::make_unique<FdTransport>(fd, FdTransport::Kind::Parallel, usbPrinter, usbPrinter);
+    return std::make_unique<FdTransport>(fd, FdTransport::Kind::Parallel, QuietGapsForParallel(), usbPrinter,
+                                         usbPrinter);
 }
 
 } // namespace vorn

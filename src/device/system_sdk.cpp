@@ -152,7 +152,7 @@ int TransportSdk::WriteData(SdkHandle handle, const std::uint8_t* data, std::uin
 }
 
 int TransportSdk::read(SdkHandle handle, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* count,
-                       int quietGapMs) {
+                       bool listing) {
     if (count != nullptr)
         *count = 0;
     Object* o = find(handle);
@@ -163,20 +163,22 @@ int TransportSdk::read(SdkHandle handle, std::uint8_t* buffer, std::uint32_t cap
     if (!o->port)
         return SdkNotOpen;
     std::size_t got = 0;
+    const QuietGaps gaps = o->port->quietGaps();
+    const int gapMs = std::max(listing ? gaps.listingMs : gaps.replyMs, timeouts_.minQuietGapMs);
     int result =
-        GatherRead(*o->port, buffer, capacity, timeouts_.firstByteMs, quietGapMs, timeouts_.maxReadMs, got);
+        GatherRead(*o->port, buffer, capacity, timeouts_.firstByteMs, gapMs, timeouts_.maxReadMs, got);
     *count = static_cast<std::uint32_t>(got);
     return result;
 }
 
 int TransportSdk::ReadData(SdkHandle handle, std::uint8_t* buffer, std::uint32_t capacity,
                            std::uint32_t* count) {
-    return read(handle, buffer, capacity, count, timeouts_.quietGapMs);
+    return read(handle, buffer, capacity, count, false);
 }
 
 int TransportSdk::ReadDataEOF(SdkHandle handle, std::uint8_t* buffer, int, std::uint32_t capacity,
                               std::uint8_t, std::uint8_t, std::uint32_t* count) {
-    return read(handle, buffer, capacity, count, timeouts_.eofQuietGapMs);
+    return read(handle, buffer, capacity, count, true);
 }
 
 int TransportSdk::DiscardInput(SdkHandle handle, std::uint32_t* dropped) {
@@ -215,8 +217,9 @@ int TransportSdk::TSPL_GetSN(SdkHandle handle, std::array<std::uint8_t, 32>& buf
         return result;
     std::array<std::uint8_t, 128> reply{};
     std::size_t got = 0;
-    int result = GatherRead(*o->port, reply.data(), reply.size(), kSerialNumberWindowMs, timeouts_.quietGapMs,
-                            timeouts_.maxReadMs, got);
+    int result =
+        GatherRead(*o->port, reply.data(), reply.size(), kSerialNumberWindowMs,
+                   std::max(o->port->quietGaps().replyMs, timeouts_.minQuietGapMs), timeouts_.maxReadMs, got);
     if (result != SdkOk)
         return result;
     if (got == 0)

@@ -42,8 +42,9 @@ public:
 private:
     struct Object;
     Object* find(SdkHandle handle) const;
+    /// `listing`: ReadDataEOF's longer quiet gap of the port's transport.
     int read(SdkHandle handle, std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* count,
-             int quietGapMs);
+             bool listing);
 
     IoTimeouts timeouts_;
     std::vector<std::unique_ptr<Object>> objects_;

@@ -61,7 +61,7 @@ std::unique_ptr<Transport> OpenTcpTransport(const std::string& host, std::uint16
             return fail(ResultFromErrno(err, IoPhase::Connect));
     }
     result = SdkOk;
-    return std::make_unique<FdTransport>(fd, FdTransport::Kind::Tcp);
+    return std::make_unique<FdTransport>(fd, FdTransport::Kind::Tcp, QuietGapsForTcp());
 }
 
 } // namespace vorn

@@ -7,6 +7,35 @@
 
 namespace vorn {
 
+namespace {
+// Listings come in pieces with the printer's own work between them (reading its storage, formatting
+// the next line); four reply gaps, at least 20 ms, cover that on every line.
+QuietGaps withListingGap(int replyMs) {
+    return QuietGaps{replyMs, std::max(4 * replyMs, 20)};
+}
+constexpr int kBurstQuietMs = 3;
+} // namespace
+
+QuietGaps QuietGapsForTcp() {
+    return withListingGap(kBurstQuietMs);
+}
+
+QuietGaps QuietGapsForUsb() {
+    return withListingGap(kBurstQuietMs);
+}
+
+QuietGaps QuietGapsForParallel() {
+    return QuietGapsForUsb();
+}
+
+QuietGaps QuietGapsForSerial(int baud) {
+    if (baud <= 0)
+        return withListingGap(kSerialQuietFloorMs);
+    // 20 bytes of 10 bits each, rounded up to whole milliseconds.
+    const int twentyBytesMs = static_cast<int>((200'000LL + baud - 1) / baud);
+    return withListingGap(std::max(twentyBytesMs, kSerialQuietFloorMs));
+}
+
 std::int64_t MonotonicMs() {
     return static_cast<std::int64_t>(systemClock().tickMs());
 }

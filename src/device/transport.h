@@ -7,22 +7,48 @@
 
 namespace vorn {
 
+/// How long the line must stay quiet before a reply of unknown length is over. It depends on the
+/// transport, so each transport carries its own (see QuietGapsFor*).
+struct QuietGaps {
+    /// ReadData: a reply the printer sends in one go.
+    int replyMs = 30;
+    /// ReadDataEOF: listings and version texts that printers send in pieces.
+    int listingMs = 100;
+};
+
+/// TCP: a printer's reply leaves its network stack in one burst; a few milliseconds cover the
+/// scheduling of the host and a switched network. A piece that comes later than that is not lost:
+/// it waits on the line and the drain before the next write drops it, so it never passes for the
+/// next answer.
+QuietGaps QuietGapsForTcp();
+/// USB (libusb bulk and the printer-class device): the host polls the printer every millisecond or
+/// less and a reply of a few hundred bytes arrives in one transfer; same gaps as TCP.
+QuietGaps QuietGapsForUsb();
+/// Serial: about 20 byte times at `baud` (a byte is 10 bits on an 8N1 line), never below
+/// kSerialQuietFloorMs. USB serial adapters hand bytes on only when their latency timer runs out
+/// (16 ms by default on common chips), so the gap inside one reply can reach that at any speed.
+QuietGaps QuietGapsForSerial(int baud);
+/// The parallel port's only readable form is the USB printer-class device: as USB.
+QuietGaps QuietGapsForParallel();
+
+inline constexpr int kSerialQuietFloorMs = 20;
+
 /// Timing of the SDK's reads and writes.
 ///
 /// The tools always sleep their fixed wait (20 to 1000 ms) after writing and only then read, so by
 /// the time we read, a printer that answers has usually answered. The first-byte window therefore
 /// only has to cover a slow printer or a slow link; 300 ms does, and keeps a silent printer from
-/// costing a window more than its own sleep plus 0.3 s. A reply is over when the line stays quiet
-/// for 30 ms: at 9600 baud a byte takes ~1 ms, and USB and TCP deliver replies in far tighter bursts.
-/// ReadDataEOF serves listings that printers send in pieces, so it waits 100 ms of quiet.
+/// costing a window more than its own sleep plus 0.3 s. The quiet gap that ends a reply belongs to
+/// the transport (QuietGaps); a read of known length ends as soon as its bytes are there.
 /// No read runs longer than maxReadMs, whatever a chattering device does.
 /// A write fails when the device takes no byte for writeStallMs (a printer out of paper that holds
 /// off flow control for a few seconds still recovers; a dead link fails). Slow serial lines still
 /// make progress, so large writes are never cut by a total time limit.
 struct IoTimeouts {
     int firstByteMs = 300;
-    int quietGapMs = 30;
-    int eofQuietGapMs = 100;
+    /// Raises every transport's quiet gaps to at least this (a printer behind a slow bridge that
+    /// pauses inside its replies); 0 keeps the transport's own.
+    int minQuietGapMs = 0;
     int maxReadMs = 10000;
     int writeStallMs = 5000;
     int connectMs = 3000;
@@ -39,6 +65,8 @@ public:
     virtual int readSome(std::uint8_t* buffer, std::size_t capacity, int timeoutMs, std::size_t& got) = 0;
     /// Lets written bytes leave the host (bounded by `stallMs` without progress), then closes.
     virtual int close(int stallMs) = 0;
+    /// The quiet gaps that end a reply of unknown length on this line.
+    virtual QuietGaps quietGaps() const = 0;
 };
 
 /// Bounded read over a transport: waits `firstByteMs` for the first byte, then gathers until the

@@ -65,6 +65,8 @@ public:
         return SdkOk;
     }
 
+    QuietGaps quietGaps() const override { return QuietGapsForUsb(); }
+
     int close(int) override {
         if (handle_ == nullptr)
             return SdkOk;

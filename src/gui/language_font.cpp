@@ -13,14 +13,17 @@
 
 namespace vorn {
 
+QFont WithLanguageFont(QFont base, const LanguageFont& font) {
+    if (!font.name.empty())
+        base.setFamily(QString::fromStdString(font.name));
+    if (font.size && *font.size > 0)
+        base.setPointSize(*font.size);
+    return base;
+}
+
 namespace {
 void applyTo(QWidget* widget, const LanguageFont& font) {
-    QFont f = widget->font();
-    if (!font.name.empty())
-        f.setFamily(QString::fromStdString(font.name));
-    if (font.size && *font.size > 0)
-        f.setPointSize(*font.size);
-    widget->setFont(f);
+    widget->setFont(WithLanguageFont(widget->font(), font));
 }
 } // namespace
 

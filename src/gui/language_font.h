@@ -7,6 +7,8 @@
 
 #include "app/localization.h"
 
+#include <QFont>
+
 class QWidget;
 
 namespace vorn {
@@ -20,5 +22,10 @@ bool TakesLanguageFont(const QWidget* widget);
 /// resized to their text. The name is applied first; a size that is missing keeps the designed
 /// size, so the window always finishes its setup.
 void ApplyLanguageFont(QWidget* window, const LanguageFont& font);
+
+/// `base` with the language font's name and, when it has one, its size (the rule ApplyLanguageFont
+/// applies to each control). A window built before its language is known sets this on itself once
+/// and lets its controls inherit it.
+QFont WithLanguageFont(QFont base, const LanguageFont& font);
 
 } // namespace vorn

@@ -200,7 +200,7 @@ T_frmMain_Label::T_frmMain_Label(AppState& app, UsbDeviceList& usbDevices, PortL
     // list in the user's data folder, started from the shipped one.
     listPath_ = paths::writableFileLocation(app_.FilesDir(), "PrinterList.txt");
     buildControls();
-    printerManager_ = new T_frmPrinterManage_Label(app_, listPath_, std::move(ports), this);
+    ports_ = std::move(ports);
 
     // FormCreate: the application's part (companion libraries, language switch), then the
     // function page is the one shown and txtLangID shows the system's language.
@@ -208,6 +208,12 @@ T_frmMain_Label::T_frmMain_Label(AppState& app, UsbDeviceList& usbDevices, PortL
     sbtnFunctionClick();
     txtLangID_->setText(QString::number(locale::systemDefaultLcid()));
     SetReadOnlyLook(txtLangID_);
+}
+
+T_frmPrinterManage_Label& T_frmMain_Label::PrinterManager() {
+    if (printerManager_ == nullptr)
+        printerManager_ = new T_frmPrinterManage_Label(app_, listPath_, ports_, this);
+    return *printerManager_;
 }
 
 T_frmMain_Label::~T_frmMain_Label() {
@@ -405,6 +411,10 @@ void T_frmMain_Label::showEvent(QShowEvent* event) {
 void T_frmMain_Label::FormShow() {
     built_ = true;
     app_.MainWindowFirstShow();
+    // The language is settled now and no control has a text yet: the window takes the language font
+    // once and its controls inherit it, so every text is measured once, in its final font. It stays
+    // the window's font for the whole run.
+    setFont(WithLanguageFont(font(), app_.Texts().Font()));
 
     const QString iconPath = Q(app_.IconsDir() + "icon.ico");
     if (QFile::exists(iconPath))
@@ -425,9 +435,8 @@ void T_frmMain_Label::FormShow() {
     updateDeleteButton();
     loading_ = false;
 
-    // The font of the language settled at start-up; it stays the window's font for the whole run.
-    ApplyLanguageFont(this, app_.Texts().Font());
-    lblPrinterList_->adjustSize();
+    for (QLabel* label : findChildren<QLabel*>())
+        label->adjustSize();
 
     if (TVornVar* vorn = app_.VornVar()) {
         const int index = IndexOfToolLanguage(toolLanguages_, vorn->SavedToolLang);
@@ -833,9 +842,9 @@ void T_frmMain_Label::btnRfidSetClick() {
 void T_frmMain_Label::btnAddPrinterClick() {
     if (selectedRow() < 0)
         selectRow(lastSelectedIndex_);
-    printerManager_->SetMode(ManagerMode::Add);
-    printerManager_->exec();
-    if (printerManager_->ListChanged()) {
+    PrinterManager().SetMode(ManagerMode::Add);
+    PrinterManager().exec();
+    if (PrinterManager().ListChanged()) {
         PrinterListFile file(listPath_);
         reloadPrinterList(static_cast<int>(file.ReadLines().size()) - 1);
     }
@@ -851,9 +860,9 @@ void T_frmMain_Label::btnModifyPrinterClick() {
     PrinterEntry entry = entries_[static_cast<std::size_t>(index)];
     if (!app_.ListedModel.empty())
         entry.Model = app_.ListedModel;
-    printerManager_->SetMode(ManagerMode::Modify, index, entry);
-    printerManager_->exec();
-    if (printerManager_->ListChanged())
+    PrinterManager().SetMode(ManagerMode::Modify, index, entry);
+    PrinterManager().exec();
+    if (PrinterManager().ListChanged())
         reloadPrinterList(lastSelectedIndex_);
     updateDeleteButton();
 }

@@ -64,7 +64,8 @@ public:
     PrinterSelection& Selection() { return selection_; }
     const std::vector<PrinterEntry>& Entries() const { return entries_; }
     const std::string& PrinterListPath() const { return listPath_; }
-    T_frmPrinterManage_Label& PrinterManager() { return *printerManager_; }
+    /// The printer manager, created on first use (most runs never add or modify a printer).
+    T_frmPrinterManage_Label& PrinterManager();
     const std::vector<std::string>& ToolLanguages() const { return toolLanguages_; }
     /// The function buttons placed by the last layout, in placing order.
     const std::vector<QPushButton*>& PlacedButtons() const { return placed_; }
@@ -177,7 +178,9 @@ private:
     QAction* mitemTest_;
     QAction* mitemGetPrtBasName_;
 
-    T_frmPrinterManage_Label* printerManager_; // child of the window, reused for every add and modify
+    // Child of the window, created by PrinterManager() and reused for every add and modify.
+    T_frmPrinterManage_Label* printerManager_ = nullptr;
+    PortLister ports_; // for the printer manager
 };
 
 } // namespace vorn

@@ -243,16 +243,20 @@ void noteRefused(const std::string& path, const std::string& why) {
         files.push_back(path);
 }
 
-// Lookups must stay cheap (start-up reads the language file hundreds of times) yet see an edit at
-// the next lookup. Each lookup fstats the file it parsed, which costs no path walk: an edit in place
-// changes its times or size, and a replace, rename or delete changes its link count or ctime. Only a
-// change above the file (a folder or a symbolic link switched to another file) escapes fstat, so the
-// path itself is checked again when it was last checked more than this long ago.
+// Lookups must stay cheap (start-up reads the language file hundreds of times) yet see an edit
+// within a few milliseconds. An fstat of the file that was parsed costs no path walk and sees every
+// change of that file: an edit in place changes its times or size, and a replace, rename or delete
+// changes its link count or ctime. Even so a system call per lookup capped the rate, so the file is
+// looked at again only when the coarse clock has moved on by kStampRecheckMs, or at once when this
+// program has replaced a file since (its own writes are seen by the next lookup). Only a change above
+// the file (a folder or a symbolic link switched to another file) escapes fstat, so the path itself is
+// checked again when it was last checked more than kPathRecheckMs ago.
+constexpr std::int64_t kStampRecheckMs = 2;
 constexpr std::int64_t kPathRecheckMs = 100;
 
 std::int64_t coarseNowMs() {
-    // The coarse clock is read without entering the kernel; its few-millisecond steps do not matter
-    // for a 100 ms interval.
+    // The coarse clock is read without entering the kernel; it moves in steps of a few
+    // milliseconds (the kernel's tick), which bounds how late an edit by another program is seen.
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
@@ -262,6 +266,8 @@ struct Snapshot {
     std::shared_ptr<const paths::OpenFile> file;
     paths::FileStamp stamp;
     Parsed parsed;
+    std::atomic<std::int64_t> nextStampCheckMs{0};
+    std::atomic<std::uint64_t> replacedCountSeen{0};
     std::atomic<std::int64_t> nextPathCheckMs{0};
 };
 
@@ -293,10 +299,16 @@ public:
 
 private:
     static bool stillCurrent(Snapshot& snap, const std::string& path) {
+        const std::int64_t nowMs = coarseNowMs();
+        const std::uint64_t replaced = paths::FilesReplacedCount();
+        if (nowMs < snap.nextStampCheckMs.load(std::memory_order_relaxed) &&
+            replaced == snap.replacedCountSeen.load(std::memory_order_relaxed))
+            return true;
         auto now = snap.file->stamp();
         if (!now || *now != snap.stamp || now->links == 0)
             return false;
-        const std::int64_t nowMs = coarseNowMs();
+        snap.replacedCountSeen.store(replaced, std::memory_order_relaxed);
+        snap.nextStampCheckMs.store(nowMs + kStampRecheckMs, std::memory_order_relaxed);
         if (nowMs < snap.nextPathCheckMs.load(std::memory_order_relaxed))
             return true;
         auto atPath = paths::fileStamp(path);
@@ -308,6 +320,7 @@ private:
 
     std::shared_ptr<const Parsed> reload(const std::string& path) {
         // Read and parsed outside the lock so a big file does not stall readers of other files.
+        const std::uint64_t replacedBefore = paths::FilesReplacedCount();
         auto contents = paths::readFile(path, kMaxIniBytes, true);
         if (contents.status != paths::ReadStatus::Ok) {
             if (contents.status == paths::ReadStatus::TooLarge)
@@ -323,6 +336,9 @@ private:
             forget(path);
             return nullptr;
         }
+        // Counted before the read: a replace that lands during the read is looked at again.
+        snap->replacedCountSeen = replacedBefore;
+        snap->nextStampCheckMs = coarseNowMs() + kStampRecheckMs;
         snap->nextPathCheckMs = coarseNowMs() + kPathRecheckMs;
         {
             std::lock_guard lock(mutex_);

@@ -3,6 +3,7 @@
 #include "platform/log_sink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -122,7 +123,20 @@ bool copyFile(const std::string& from, const std::string& to) {
     return replaceFileAtomically(to, src.bytes);
 }
 
+std::atomic<std::uint64_t>& replaceCount() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 } // namespace
+
+void NoteFileWritten() {
+    replaceCount().fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t FilesReplacedCount() {
+    return replaceCount().load(std::memory_order_acquire);
+}
 
 std::string ExeDir() {
     static const std::string dir = [] {
@@ -403,6 +417,8 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, std:
         err = errno;
         ok = false;
     }
+    if (ok)
+        NoteFileWritten();
     if (!ok) {
         ::unlink(temp.c_str());
         logMessage(LogLevel::Warning, "paths", "cannot write " + target + ": " + errnoText(err));

@@ -120,6 +120,14 @@ WriteTarget checkWriteTarget(const std::string& path);
 bool replaceFileAtomically(const std::string& path, std::string_view bytes,
                            std::optional<unsigned> mode = std::nullopt);
 
+/// How many files this process has written so far (replaceFileAtomically, NoteFileWritten). Readers
+/// that cache a file compare it to see at once what the process itself wrote. One atomic load.
+std::uint64_t FilesReplacedCount();
+
+/// Tells the file caches of this process that a file was written by other means than
+/// replaceFileAtomically, so the next lookup looks at it again instead of waiting for its recheck.
+void NoteFileWritten();
+
 /// Reads a regular file line by line: `onLine` gets each line without its LF (and a CR before it).
 /// Memory is bounded by `maxLineBytes`, not by the file: a longer line ends the read as TooLarge.
 /// Never blocks on a FIFO or device node (NotRegularFile without a read).

@@ -38,6 +38,11 @@ protected:
 };
 
 TEST_F(TcpSdkTest, PartialRepliesAreGathered) {
+    // Pieces 10 ms apart are one reply only for a link whose gap is longer than that: raise it, as
+    // an installation behind a slow bridge would.
+    TransportSdk sdk(IoTimeouts{.minQuietGapMs = 30});
+    SdkHandle handle = nullptr;
+    ASSERT_EQ(sdk.PrinterCreator(&handle, "Brisk"), SdkOk);
     LoopbackServer server([](int fd) {
         auto cmd = testing::readExactly(fd, 5);
         EXPECT_EQ(std::string(cmd.begin(), cmd.end()), "HELLO");
@@ -48,11 +53,13 @@ TEST_F(TcpSdkTest, PartialRepliesAreGathered) {
         testing::readExactly(fd, 1); // wait for the client to go
     });
     ASSERT_EQ(sdk.PortOpen(handle, server.portString()), SdkOk);
-    ASSERT_EQ(write("HELLO"), SdkOk);
-    std::string reply;
-    EXPECT_EQ(read(reply), SdkOk);
-    EXPECT_EQ(reply, "ABCDEF");
+    ASSERT_EQ(sdk.WriteData(handle, reinterpret_cast<const std::uint8_t*>("HELLO"), 5), SdkOk);
+    std::uint8_t buf[64];
+    std::uint32_t count = 0;
+    EXPECT_EQ(sdk.ReadData(handle, buf, sizeof buf, &count), SdkOk);
+    EXPECT_EQ(std::string(buf, buf + count), "ABCDEF");
     EXPECT_EQ(sdk.PortClose(handle), SdkOk);
+    sdk.PrinterDestroy(&handle);
 }
 
 TEST_F(TcpSdkTest, PeerClosingMidReplyIsADisconnectNotSuccess) {
@@ -214,6 +221,40 @@ TEST(PrinterLinkOverTcp, OpenWriteReadReleaseAndOpenAgain) {
         EXPECT_EQ(link.HandleOf(SdkKind::Tspl), nullptr);
     }
     EXPECT_TRUE(prompter.records().empty());
+}
+
+TEST(PrinterLinkOverTcp, APieceAfterTheQuietGapNeverAnswersTheNextQuestion) {
+    // TCP ends a reply after a few quiet milliseconds. A printer that sends the rest of its reply far
+    // later loses that rest: it waits on the line until the next write drops it, so the next
+    // question still gets its own answer.
+    SystemSdks sdks;
+    FakeClock clock;
+    RecordingPrompter prompter;
+    MapTextSource texts;
+    PrinterLink link(sdks.set(), clock, prompter, texts);
+    LoopbackServer server([](int fd) {
+        testing::readExactly(fd, 2);
+        testing::writeText(fd, "A1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        testing::writeText(fd, "-late");
+        testing::readExactly(fd, 2);
+        testing::writeText(fd, "A2");
+        testing::readExactly(fd, 1);
+    });
+    ASSERT_EQ(link.CreatePrinterObject("Brisk"), SdkOk);
+    link.SetCurrentPortString(server.portString());
+    ASSERT_TRUE(link.OpenPortOrReport());
+    std::uint8_t buf[64];
+    std::uint32_t count = 0;
+    ASSERT_EQ(link.WritePort(bytesOf("Q1")), SdkOk);
+    ASSERT_EQ(link.ReadPort(buf, sizeof buf, count), SdkOk);
+    EXPECT_EQ(std::string(buf, buf + count), "A1");
+    // The tools' fixed wait before the next question; the late piece arrives meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(link.WritePort(bytesOf("Q2")), SdkOk);
+    ASSERT_EQ(link.ReadPort(buf, sizeof buf, count), SdkOk);
+    EXPECT_EQ(std::string(buf, buf + count), "A2");
+    link.ReleasePort();
 }
 
 } // namespace

@@ -345,10 +345,13 @@ public:
     }
 };
 
+// The windows' fixed waits pass on a fake clock: the printer on loopback answers at once and each read
+// still waits for its reply in real time. The block exchange with its real waits, split and late
+// replies is tested against the simulator with the system clock elsewhere.
 class BlockWindowsAgainstTheSimulator : public ::testing::Test {
 protected:
     BlockWindowsAgainstTheSimulator()
-        : link(sdks.set(), systemClock(), prompter, texts), ctx{link, prompter, texts, 1252} {}
+        : link(sdks.set(), clock, prompter, texts), ctx{link, prompter, texts, 1252} {}
 
     void SetUp() override {
         std::string error;
@@ -376,6 +379,7 @@ protected:
         return text.starts_with("@") ? texts.textOf(text.substr(1)) : text;
     }
 
+    FakeClock clock;
     sim::Simulator sim;
     SystemSdks sdks;
     RecordingPrompter prompter;

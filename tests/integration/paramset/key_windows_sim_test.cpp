@@ -51,11 +51,15 @@ std::vector<std::uint8_t> Padded(std::string_view text, std::size_t n) {
     return v;
 }
 
+// The windows' fixed waits pass on a fake clock: the printer on loopback answers at once and every
+// read still waits for its reply in real time, so what is sent and read is the same as with real
+// waits. Timing itself is the subject of KeyWindowsRealTime.
 class KeyWindows : public ::testing::Test {
 protected:
-    KeyWindows()
+    KeyWindows() : KeyWindows(fakeClock) {}
+    explicit KeyWindows(Clock& clock)
         : catalogue(VORN_SOURCE_DIR "/data/files/"),
-          link(sdks.set(), systemClock(), prompter, texts), ctx{link, prompter, texts, 1252} {}
+          link(sdks.set(), clock, prompter, texts), ctx{link, prompter, texts, 1252} {}
 
     void SetUp() override {
         std::string error;
@@ -115,6 +119,7 @@ protected:
         return out;
     }
 
+    FakeClock fakeClock;
     TCatalogue catalogue;
     sim::Simulator sim;
     SystemSdks sdks;
@@ -338,7 +343,13 @@ TEST_F(KeyWindows, LirnModelsWithoutEthernetNeverAskOrSendItsKeys) {
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), "EPL"), protocols.end());
 }
 
-TEST_F(KeyWindows, ASilentOrSlowKeyEndsItsReadWithinItsBound) {
+// With the real waits: a reply that comes late within its window is still taken.
+class KeyWindowsRealTime : public KeyWindows {
+protected:
+    KeyWindowsRealTime() : KeyWindows(systemClock()) {}
+};
+
+TEST_F(KeyWindowsRealTime, ASilentOrSlowKeyEndsItsReadWithinItsBound) {
     sim::Faults faults;
     faults.silentKeys = {"density", "speed"};
     // Late within the reply window, and later than the window: the last key asked.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
+#include <regex.h>
 #include <set>
 #include <string>
 
@@ -19,26 +19,36 @@ const char* const kLanguageFiles[] = {"UtilityForLabelLanguage.ini", "UtilityFor
 const char* const kSections[] = {"2052", "1033", "1028"};
 
 // Window texts, common words and messages, numbered texts and the older numbered texts, each as a
-// whole string literal.
-const std::regex
-    kKeyLiteral(R"re("(Form[A-Za-z0-9]+_[A-Za-z0-9_]+|_[A-Z][A-Za-z0-9]*(?:_[A-Za-z0-9]+)*|)re"
-                R"re(Lang_All_[0-9]{8}_[0-9]{2}|Lang_Pos_[0-9]{8}_[0-9]{2}|Lang0001[0-9]{4})")re");
+// whole string literal (POSIX extended syntax: the C library's matcher scans the tree far faster
+// than std::regex, and costs nothing to compile).
+constexpr const char* kKeyLiteral =
+    "\"(Form[A-Za-z0-9]+_[A-Za-z0-9_]+|_[A-Z][A-Za-z0-9]*(_[A-Za-z0-9]+)*|"
+    "Lang_All_[0-9]{8}_[0-9]{2}|Lang_Pos_[0-9]{8}_[0-9]{2}|Lang0001[0-9]{4})\"";
 
 // Literals of that shape that are not texts of a language section.
 const std::set<std::string> kNotSectionKeys = {"_Version"};
 
 std::set<std::string> keysUsedBySource() {
     std::set<std::string> keys;
+    regex_t literal;
+    if (::regcomp(&literal, kKeyLiteral, REG_EXTENDED) != 0)
+        return keys;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(VORN_SOURCE_DIR "/src")) {
         const auto ext = entry.path().extension();
         if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
             continue;
         std::ifstream in(entry.path());
         const std::string text((std::istreambuf_iterator<char>(in)), {});
-        for (std::sregex_iterator it(text.begin(), text.end(), kKeyLiteral), end; it != end; ++it)
-            if (!kNotSectionKeys.contains((*it)[1].str()))
-                keys.insert((*it)[1].str());
+        regmatch_t match[2];
+        for (const char* at = text.c_str();
+             ::regexec(&literal, at, 2, match, at == text.c_str() ? 0 : REG_NOTBOL) == 0;
+             at += match[0].rm_eo) {
+            const std::string key(at + match[1].rm_so, at + match[1].rm_eo);
+            if (!kNotSectionKeys.contains(key))
+                keys.insert(key);
+        }
     }
+    ::regfree(&literal);
     return keys;
 }
 } // namespace

@@ -2,6 +2,7 @@
 // Small fixtures shared by the application-shell tests.
 
 #include "app/wall_clock.h"
+#include "platform/paths.h"
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,8 @@ public:
         const auto full = path_ / relative;
         std::filesystem::create_directories(full.parent_path());
         std::ofstream(full, std::ios::binary) << content;
+        // An edit by the program itself: readers that cache the file see it at the next lookup.
+        paths::NoteFileWritten();
         return full.string();
     }
 

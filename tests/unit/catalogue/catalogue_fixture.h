@@ -1,6 +1,8 @@
 #pragma once
 // A temporary files folder with small catalogue files written by each test.
 
+#include "platform/paths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,8 +31,12 @@ public:
     const std::string& path() const { return dir_; }
 
     void write(const std::string& name, const std::string& text) const {
-        std::ofstream out(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
-        out << text;
+        {
+            std::ofstream out(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        // An edit by the program itself: readers that cache the file see it at the next lookup.
+        paths::NoteFileWritten();
     }
 
 private:

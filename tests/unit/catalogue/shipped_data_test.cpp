@@ -10,8 +10,8 @@
 #include "catalogue/model_group.h"
 #include "platform/ini.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 
 namespace vorn {
@@ -204,7 +204,7 @@ TEST_F(ShippedData, EveryBuiltinGroupHasRealMembers) {
             // Nine entries: models and one edition identity, a model name and its key in parentheses.
             const auto entries = SplitModelList(BuiltinGroup(id));
             EXPECT_EQ(entries.size(), 9u);
-            EXPECT_TRUE(std::regex_match(entries.back(), std::regex(R"((.+)\([0-9A-F]{32}\))")));
+            EXPECT_THAT(entries.back(), ::testing::MatchesRegex(R"(.+\([0-9A-F]{32}\))"));
         } else {
             ExpectRealMembers(BuiltinGroupName(id), BuiltinGroup(id));
         }
@@ -230,16 +230,17 @@ TEST_F(ShippedData, SwitchesReachAModel) {
 }
 
 TEST_F(ShippedData, FeatureClassesAndUsbRulesNameRealModels) {
-    const std::regex vidPid("VID_[0-9A-F]{4}&PID_[0-9A-F]{4}");
+    const auto vidPid = ::testing::MatchesRegex("VID_[0-9A-F]{4}&PID_[0-9A-F]{4}");
     for (const FeatureClassRow& row : FeatureClassRows()) {
         EXPECT_TRUE(offered.contains(std::string(row.model))) << row.className;
         for (std::string_view text : {row.usbText1, row.usbText2, row.usbText3, row.ruleCVidPid}) {
-            EXPECT_TRUE(text.empty() || std::regex_match(std::string(text), vidPid))
-                << row.className << " " << text;
+            if (!text.empty()) {
+                EXPECT_THAT(std::string(text), vidPid) << row.className;
+            }
         }
         for (const auto& rule : {row.ruleA, row.ruleB}) {
             if (rule) {
-                EXPECT_TRUE(std::regex_match(std::string(rule->vidPid), vidPid)) << row.className;
+                EXPECT_THAT(std::string(rule->vidPid), vidPid) << row.className;
                 if (!rule->forAll) {
                     ExpectRealMembers(row.className, rule->group);
                     // The feature object's rules run inside the USB identity check only.
@@ -251,12 +252,12 @@ TEST_F(ShippedData, FeatureClassesAndUsbRulesNameRealModels) {
         }
     }
     for (const FixedUsbRule& rule : FixedUsbRuleTable()) {
-        EXPECT_TRUE(std::regex_match(std::string(rule.vidPid), vidPid)) << rule.vidPid;
+        EXPECT_THAT(std::string(rule.vidPid), vidPid);
         for (const std::string& model : SplitModelList(rule.group)) {
             EXPECT_TRUE(InBuiltinGroup(model, BuiltinGroupId::GroupUsbIdentify)) << model;
         }
     }
-    EXPECT_TRUE(std::regex_match(std::string(UpdateUsbPrefix), std::regex("VID_[0-9A-F]{4}&PID_[0-9A-F]")));
+    EXPECT_THAT(std::string(UpdateUsbPrefix), ::testing::MatchesRegex("VID_[0-9A-F]{4}&PID_[0-9A-F]"));
 }
 
 TEST_F(ShippedData, EveryModelOfEveryEditionHasAnExplicitProtocol) {

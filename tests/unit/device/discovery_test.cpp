@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <regex>
 
 namespace vorn {
 namespace {
@@ -154,8 +154,9 @@ TEST_F(IdentifyUsbModelTest, Cases) {
             << c.str;
         EXPECT_EQ(record(c.model, "No"), c.matched ? "1" : "0");
         EXPECT_EQ(record(c.model, "PrtName"), c.model);
-        EXPECT_TRUE(
-            std::regex_match(record(c.model, "Time"), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d-\d{3})")));
+        EXPECT_THAT(
+            record(c.model, "Time"),
+            ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}-[0-9]{3}"));
     }
 }
 

@@ -123,6 +123,7 @@ public:
         return result;
     }
     int close(int) override { return SdkOk; }
+    QuietGaps quietGaps() const override { return {}; }
 };
 
 TEST(GatherRead, EndsOnQuietGapFullBufferFailureOrTotalTime) {
@@ -153,6 +154,32 @@ TEST(GatherRead, EndsOnQuietGapFullBufferFailureOrTotalTime) {
         EXPECT_EQ(GatherRead(t, buf.data(), c.capacity, 300, 30, 10000, count), c.expectedResult);
         EXPECT_EQ(std::string(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(count)), c.expected);
         EXPECT_EQ(buf[c.capacity], 0xEE);
+    }
+}
+
+TEST(QuietGaps, FollowTheTransportAndTheLineRate) {
+    struct Case {
+        const char* name;
+        QuietGaps gaps;
+        int replyMs;
+        int listingMs;
+    };
+    const Case cases[] = {
+        {"tcp", QuietGapsForTcp(), 3, 20},
+        {"usb", QuietGapsForUsb(), 3, 20},
+        {"parallel", QuietGapsForParallel(), 3, 20},
+        // 20 bytes of 10 bits: 41.7 ms at 4800, 20.9 ms at 9600 (rounded up).
+        {"serial 4800", QuietGapsForSerial(4800), 42, 168},
+        {"serial 9600", QuietGapsForSerial(9600), 21, 84},
+        // Faster lines stop at the floor that USB serial adapters need.
+        {"serial 19200", QuietGapsForSerial(19200), kSerialQuietFloorMs, 4 * kSerialQuietFloorMs},
+        {"serial 115200", QuietGapsForSerial(115200), kSerialQuietFloorMs, 4 * kSerialQuietFloorMs},
+        {"serial without a rate", QuietGapsForSerial(0), kSerialQuietFloorMs, 4 * kSerialQuietFloorMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.gaps.replyMs, c.replyMs);
+        EXPECT_EQ(c.gaps.listingMs, c.listingMs);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "temp_dir.h"
 
 #include <atomic>
@@ -123,15 +124,29 @@ void PrintTo(const ChangeCase& c, std::ostream* os) {
 
 class IniCache : public ::testing::TestWithParam<ChangeCase> {};
 
-// Every change made behind the reader's back is seen by the very next lookup, even when the new
-// file has the same size and a time that differs only in nanoseconds, or none at all.
-TEST_P(IniCache, ChangeSeenAtNextLookup) {
+// Every change made behind the reader's back is seen once the file is looked at again (a few
+// milliseconds at most), even when the new file has the same size and a time that differs only in
+// nanoseconds, or none at all.
+TEST_P(IniCache, ChangeSeenWithinTheRecheckInterval) {
     TempDir dir;
     auto path = dir.write("t.ini", "[S]\nk=old\n");
     setTimes(path, 100);
     ASSERT_EQ(ini::readValue(path, "S", "k"), "old");
     GetParam().change(dir, path);
+    // Past the recheck interval and a step of the coarse clock, however long the kernel's tick is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_EQ(ini::readValue(path, "S", "k"), GetParam().expected);
+}
+
+// What the program writes itself is seen by the very next lookup, with no interval.
+TEST(IniCache, OwnReplaceSeenAtNextLookup) {
+    TempDir dir;
+    auto path = dir.write("t.ini", "[S]\nk=old\n");
+    ASSERT_EQ(ini::readValue(path, "S", "k"), "old");
+    ASSERT_TRUE(paths::replaceFileAtomically(path, "[S]\nk=new\n"));
+    EXPECT_EQ(ini::readValue(path, "S", "k"), "new");
+    ASSERT_TRUE(ini::writeValue(path, "S", "k", "newer"));
+    EXPECT_EQ(ini::readValue(path, "S", "k"), "newer");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,8 @@
 #pragma once
 // A scratch folder per test, removed with everything in it at the end.
 
+#include "platform/paths.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,8 @@ public:
 
     std::string write(const std::string& name, const std::string& bytes) const {
         std::ofstream(file(name), std::ios::binary) << bytes;
+        // An edit by the program itself: readers that cache the file see it at the next lookup.
+        paths::NoteFileWritten();
         return file(name);
     }
 

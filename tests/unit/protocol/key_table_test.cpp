@@ -3,9 +3,9 @@
 #include "protocol/key_table.h"
 
 #include <algorithm>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -17,14 +17,13 @@ TEST(KeyTable, TextKeysFollowTheFirmwareTable) {
     ASSERT_EQ(table.size(), 172u);
     std::map<std::string, int> seen;
     int raw = 0;
-    const std::regex quoted(R"("[a-z0-9_]+")");
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(static_cast<std::size_t>(table[i].key), i);
         EXPECT_EQ(KeyText(table[i].key), table[i].wire);
         if (IsRawMarker(table[i].key)) {
             ++raw;
         } else {
-            EXPECT_TRUE(std::regex_match(std::string(table[i].wire), quoted)) << table[i].wire;
+            EXPECT_THAT(std::string(table[i].wire), ::testing::MatchesRegex(R"("[a-z0-9_]+")"));
         }
         ++seen[std::string(table[i].wire)];
     }
