@@ -11,6 +11,7 @@ VORN_PACKAGES=(
   libpng-dev libjpeg-dev libgif-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  libavahi-client-dev
   fonts-dejavu-core fonts-wqy-microhei
 )
 

@@ -6,7 +6,9 @@
 #include "cli/cli_session.h"
 #include "cli/command_registry.h"
 #include "device/port_string.h"
+#include "platform/clock.h"
 #include "platform/log_sink.h"
+#include "protocol/traffic_mask.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -60,6 +62,10 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options) {
                    "program decides at start-up)")
         ->type_name("LCID");
     app.add_flag("--json", options.json, "Write one JSON object on stdout");
+    app.add_option("--trace", options.trace,
+                   "Append every byte written to and read from a printer to FILE as JSON lines "
+                   "{\"t_ms\",\"dir\":\"tx\"|\"rx\",\"port\",\"hex\"} (passwords masked)")
+        ->type_name("FILE");
     app.add_flag("--yes", options.yes,
                  "Answer OK to confirmation questions (without it they are refused: exit 1)");
 }
@@ -196,5 +202,16 @@ int main(int argc, char** argv) {
 
     vorn::cli::CliPrompter prompter;
     vorn::cli::CliSession session(options, prompter);
-    return vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command), options.json);
+    vorn::SecretTrafficMasker masker;
+    vorn::TrafficRecorder traffic(masker, vorn::systemClock());
+    if (!options.trace.empty()) {
+        std::string error;
+        if (!traffic.OpenFile(options.trace, &error))
+            return Usage(vorn::cli::UsageFailure("--trace \"" + options.trace + "\" cannot be written: " + error),
+                         options.json);
+        session.App().Link().SetTrafficRecorder(&traffic);
+    }
+    const int exitCode = vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command), options.json);
+    session.App().Link().SetTrafficRecorder(nullptr);
+    return exitCode;
 }
