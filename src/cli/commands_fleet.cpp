@@ -128,7 +128,7 @@ CommandResult Summary(const std::string& what, const std::vector<nlohmann::json>
         text += failed.size() > 1 ? "s " : " ";
         for (std::size_t i = 0; i < failed.size(); ++i)
             text += (i > 0 ? ", " : "") + std::to_string(failed[i]);
-        text += " of " + std::to_string(rows.size());
+        text += " (" + std::to_string(failed.size()) + " of " + std::to_string(rows.size()) + " printers)";
         summary.failure = Failure{ExitCode::Failed, "fleet", text, std::nullopt, false};
     }
     return summary;

@@ -3,6 +3,7 @@
 
 #include "integration/cli/vornctl_fixture.h"
 #include "integration/fleet/fleet_test_support.h"
+#include "sim/param_block_layouts.h"
 
 #include <future>
 #include <sstream>
@@ -129,19 +130,24 @@ TEST_F(VornctlFleet, WatchBacksOffAndSaysSoWhileThePrinterDoesNotAnswer) {
 }
 
 TEST_F(VornctlFleet, SettingsLoadOnManyPrintersReportsEachAndGoesOnPastOneThatFails) {
-    sim.setValue("density", "12");
-    RunResult r = Run({"settings", "save", Path("room.settings")});
-    ASSERT_EQ(r.exitCode, 0) << Describe(r);
-
+    // Block-window printers: the second extra one answers, but its parameter block comes back with a
+    // wrong sum part-way through the load; the last is switched off.
     fleet_test::LoopbackPrinters more({"127.0.0.31", "127.0.0.32"}, {1, 1});
     ASSERT_TRUE(more.Started()) << more.Error();
-    // The second extra printer drops the connection part-way through its first exchange.
-    sim::Faults cut;
-    cut.closeAfterReceived = 10;
-    more[1].setFaults(cut);
-    WritePrinterList({Entry(TcpPort()), Entry(NetPort(more[0], "127.0.0.31")), Entry(NetPort(more[1], "127.0.0.32")),
-                      Entry(DeadPort())});
-    more[0].setValue("density", "3");
+    std::array<std::uint8_t, 256> block{};
+    ASSERT_TRUE(sim::applyBlockLayout("A", block));
+    for (sim::Simulator* s : {&sim, &more[0], &more[1]})
+        s->setBlock(block);
+    sim::Faults badSum;
+    badSum.corruptBlockSum = true;
+    more[1].setFaults(badSum);
+    const auto dulo = [](const std::string& port) { return "Dulo-330|NET|" + port + "||"; };
+    WritePrinterList({dulo(TcpPort()), dulo(NetPort(more[0], "127.0.0.31")), dulo(NetPort(more[1], "127.0.0.32")),
+                      dulo(DeadPort())});
+    RunResult r = Run({"settings", "set", "density=11"});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    r = Run({"settings", "save", Path("room.settings")});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
 
     r = Run({"--json", "settings", "load", Path("room.settings"), "--printers", "2-4"});
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
@@ -152,10 +158,14 @@ TEST_F(VornctlFleet, SettingsLoadOnManyPrintersReportsEachAndGoesOnPastOneThatFa
     EXPECT_TRUE(out["results"][0]["ok"].get<bool>()) << out.dump();
     for (int i : {1, 2}) {
         EXPECT_EQ(out["results"][i]["printer"], i + 2);
-        EXPECT_FALSE(out["results"][i]["ok"].get<bool>());
+        EXPECT_FALSE(out["results"][i]["ok"].get<bool>()) << out.dump();
         EXPECT_FALSE(out["results"][i]["error"]["text"].get<std::string>().empty());
     }
-    EXPECT_EQ(more[0].value("density"), "12");
+    EXPECT_EQ(out["results"][2]["error"]["key"], "_Err_OpenPort");
+    // The good printer got the file's values; the failing one got no block at all.
+    ASSERT_EQ(more[0].eventsOf(sim::EventKind::WriteBlock).size(), 1u);
+    EXPECT_EQ(more[0].block(), sim.block());
+    EXPECT_TRUE(more[1].eventsOf(sim::EventKind::WriteBlock).empty());
     EXPECT_NE(out["error"]["text"].get<std::string>().find("3, 4"), std::string::npos) << out.dump();
 
     r = Run({"settings", "load", Path("room.settings"), "--printers", "2-9"});
@@ -166,8 +176,8 @@ TEST_F(VornctlFleet, BackupSavesEachAnsweringPrinterAndRestorePutsItBackWhereThe
     fleet_test::LoopbackPrinters more({"127.0.0.41"}, {1});
     ASSERT_TRUE(more.Started()) << more.Error();
     WritePrinterList({Entry(TcpPort()), Entry(NetPort(more[0], "127.0.0.41")), Entry(DeadPort())});
-    sim.setValue("density", "7");
-    more[0].setValue("density", "14");
+    sim.setValue("print_mode", "tear");
+    more[0].setValue("print_mode", "cutter");
 
     const std::string dir = Path("backup");
     RunResult r = Run({"--json", "backup", "--out", dir});
@@ -182,14 +192,14 @@ TEST_F(VornctlFleet, BackupSavesEachAnsweringPrinterAndRestorePutsItBackWhereThe
     EXPECT_EQ(saved["model"], kModel);
     EXPECT_EQ(saved["port"], NetPort(more[0], "127.0.0.41"));
     EXPECT_TRUE(saved["status"].contains("conditions")) << saved.dump();
-    EXPECT_NE(saved["settings"].get<std::string>().find("14"), std::string::npos);
+    EXPECT_NE(saved["settings"].get<std::string>().find("cmbPrintMode"), std::string::npos);
     struct stat info{};
     ASSERT_EQ(::stat((dir + "/printer-2.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     // The printers drift; the first backup is edited to belong to another model.
-    sim.setValue("density", "1");
-    more[0].setValue("density", "1");
+    sim.setValue("print_mode", "none");
+    more[0].setValue("print_mode", "tear");
     json other = json::parse(ReadAll(dir + "/printer-1.json"));
     other["model"] = "Another-Model";
     std::ofstream(dir + "/printer-1.json", std::ios::trunc) << other.dump();
@@ -202,8 +212,8 @@ TEST_F(VornctlFleet, BackupSavesEachAnsweringPrinterAndRestorePutsItBackWhereThe
     EXPECT_FALSE(out["results"][0]["ok"].get<bool>());
     EXPECT_NE(out["results"][0]["error"]["text"].get<std::string>().find("Another-Model"), std::string::npos);
     EXPECT_TRUE(out["results"][1]["ok"].get<bool>()) << r.out;
-    EXPECT_EQ(more[0].value("density"), "14");
-    EXPECT_EQ(sim.value("density"), "1");
+    EXPECT_EQ(more[0].value("print_mode"), "cutter");
+    EXPECT_EQ(sim.value("print_mode"), "none");
     EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty()) << "nothing is written to a printer of another model";
 }
 
@@ -215,8 +225,9 @@ TEST_F(VornctlFleet, DiscoverSweepsTheGivenSubnetAndNamesEachLanguage) {
                              std::to_string(printers.Port()), "--timeout", "500", "--no-dns-sd"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     std::map<std::string, json> found;
-    for (const auto& p : r.Json()["printers"])
-        found[p["address"]] = p;
+    const json out = r.Json();
+    for (const auto& p : out["printers"])
+        found[p["address"].get<std::string>()] = p;
     ASSERT_EQ(found.size(), 3u) << r.out;
     EXPECT_EQ(found["127.0.0.51"]["protocol"], "TSPL");
     EXPECT_EQ(found["127.0.0.52"]["protocol"], "CPCL");

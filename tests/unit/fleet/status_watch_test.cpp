@@ -75,6 +75,12 @@ TEST(StatusWatchTest, TheLoopAsksThroughTheLinkAndWaitsThroughTheClock) {
     ASSERT_EQ(link.CreateTsplPrinterObject("Brisk"), 0);
     ProtocolContext ctx{link, prompter, texts};
 
+    // What one answered refresh waits by itself (the reply wait of the question).
+    sdks.tspl.reads.push_back({StatusReply(0x02)});
+    ASSERT_TRUE(RefreshPrinterStatus(ctx).replyOk);
+    const std::uint64_t refreshWait = clock.sleptMs();
+    const std::uint64_t begin = clock.tickMs();
+
     // Round 1 answers standby, round 2 the same, then the port fails twice, then printing.
     sdks.tspl.reads.push_back({StatusReply(0x02)});
     sdks.tspl.reads.push_back({StatusReply(0x02)});
@@ -100,9 +106,10 @@ TEST(StatusWatchTest, TheLoopAsksThroughTheLinkAndWaitsThroughTheClock) {
     EXPECT_TRUE(events[3].answering);
     EXPECT_EQ(events[3].conditions[0].text, "Printing");
     EXPECT_TRUE(answering);
-    // Two intervals, then the back-off of 1 s and 2 s; nothing after the last line.
-    EXPECT_EQ(clock.sleptMs(), 3000u + 3000u + 1000u + 2000u);
-    EXPECT_EQ(events[3].tMs, 9000u);
+    // Two intervals, then the back-off of 1 s and 2 s, besides the three answered refreshes' own
+    // waits; nothing after the last line.
+    EXPECT_EQ(clock.tickMs() - begin, 3000u + 3000u + 1000u + 2000u + 3 * refreshWait);
+    EXPECT_EQ(events[3].tMs, 9000u + 3 * refreshWait);
 }
 
 TEST(StatusWatchTest, AStopRequestEndsTheWaitPromptly) {
