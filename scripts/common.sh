@@ -11,6 +11,7 @@ VORN_PACKAGES=(
   libpng-dev libjpeg-dev libgif-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  libavahi-client-dev
   fonts-dejavu-core fonts-wqy-microhei
   # The install check and the tests of the manual pages and the shell completion: validators of the
   # desktop entry and the metainfo, groff to render the pages, zsh to run its completion.

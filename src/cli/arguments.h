@@ -19,6 +19,7 @@ struct GlobalOptions {
     std::string lang;
     bool json = false;
     bool yes = false;
+    std::string trace; ///< --trace FILE: JSON lines of every byte exchanged
 };
 
 /// Longest fixed wait a command accepts, so no typed number can make a command hang.

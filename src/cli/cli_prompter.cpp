@@ -49,31 +49,36 @@ void line(const std::string& text) {
 
 } // namespace
 
+void CliPrompter::show(const std::string& text) const {
+    if (!quiet_)
+        line(text);
+}
+
 void CliPrompter::information(const std::string& /*caption*/, const std::string& text) {
     boxes_.push_back({Box::Kind::Information, text});
-    line(text);
+    show(text);
 }
 
 void CliPrompter::error(const std::string& /*caption*/, const std::string& text) {
     boxes_.push_back({Box::Kind::Error, text});
-    line(text);
+    show(text);
 }
 
 void CliPrompter::warning(const std::string& /*caption*/, const std::string& text) {
     boxes_.push_back({Box::Kind::Warning, text});
-    line(text);
+    show(text);
 }
 
 bool CliPrompter::confirm(const std::string& /*caption*/, const std::string& text) {
     boxes_.push_back({answerYes_ ? Box::Kind::Confirmed : Box::Kind::Refused, text});
-    line(text + (answerYes_ ? " [OK: --yes]" : " [Cancel: pass --yes to answer OK]"));
+    show(text + (answerYes_ ? " [OK: --yes]" : " [Cancel: pass --yes to answer OK]"));
     return answerYes_;
 }
 
 std::optional<std::string> CliPrompter::askText(const std::string& /*caption*/, const std::string& prompt,
                                                 const std::string& /*initial*/) {
     boxes_.push_back({Box::Kind::Refused, prompt});
-    line(prompt + " [Cancel: vornctl reads no input]");
+    show(prompt + " [Cancel: vornctl reads no input]");
     return std::nullopt;
 }
 

@@ -20,6 +20,8 @@ public:
     /// Questions are refused until AnswerYes(true): the start-up questions of a developer machine
     /// must never switch modes on behalf of a script that only meant to confirm an action.
     void AnswerYes(bool yes) { answerYes_ = yes; }
+    /// Keeps the boxes without writing them (a run on one printer among many reports them itself).
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
 
     void information(const std::string& caption, const std::string& text) override;
     void error(const std::string& caption, const std::string& text) override;
@@ -43,8 +45,10 @@ private:
         std::string text;
     };
     std::optional<std::string> lastOf(Box::Kind kind, std::size_t mark) const;
+    void show(const std::string& text) const;
 
     bool answerYes_ = false;
+    bool quiet_ = false;
     std::vector<Box> boxes_;
 };
 

@@ -30,6 +30,8 @@ public:
     CliSession& operator=(const CliSession&) = delete;
 
     AppState& App() { return *app_; }
+    /// The options of this run (a run on another printer of the list starts from them).
+    const GlobalOptions& Options() const { return options_; }
     const TextSource& Texts() const { return app_->Texts(); }
     CliPrompter& Prompter() { return prompter_; }
     SystemSdks& Sdks() { return sdks_; }

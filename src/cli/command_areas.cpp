@@ -18,6 +18,7 @@ void RegisterAllCommands(CommandRegistry& registry) {
     RegisterImageCommands(registry);
     RegisterStorageCommands(registry);
     RegisterFontCommands(registry);
+    RegisterFleetCommands(registry);
 }
 
 } // namespace vorn::cli

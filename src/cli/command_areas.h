@@ -32,5 +32,7 @@ void RegisterImageCommands(CommandRegistry& registry);
 void RegisterStorageCommands(CommandRegistry& registry);
 /// fonts list, download, delete, print, user-download: the font manager and the user-font library.
 void RegisterFontCommands(CommandRegistry& registry);
+/// discover, backup, restore: working with many printers.
+void RegisterFleetCommands(CommandRegistry& registry);
 
 } // namespace vorn::cli

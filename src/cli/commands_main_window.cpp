@@ -5,6 +5,7 @@
 #include "cli/command_areas.h"
 #include "cli/command_registry.h"
 #include "cli/command_support.h"
+#include "cli/fleet_runs.h"
 #include "tools/printer_information.h"
 #include "tools/printer_status.h"
 
@@ -157,10 +158,24 @@ void RegisterMainWindowCommands(CommandRegistry& registry) {
                   "them (null for a row the window hides)",
                   {},
                   Info});
+    struct WatchArguments {
+        bool watch = false;
+        std::string interval, count;
+    };
+    WatchArguments& watch = registry.Arguments<WatchArguments>();
     registry.Add({{"status"},
                   "The printer's status conditions: {\"conditions\":[{\"key\",\"text\"}...]}",
-                  {},
-                  [](CliSession& session, std::size_t) { return Status(session); }});
+                  {Flag("--watch",
+                        "Keep asking; print one JSON line per change (backs off 1, 2, 4 ... 60 s while the "
+                        "printer does not answer)",
+                        &watch.watch),
+                   Option("--interval", "Seconds between two questions with --watch (default 2)", &watch.interval,
+                          "S"),
+                   Option("--count", "With --watch: end after this many lines (default: until Ctrl+C)",
+                          &watch.count, "N")},
+                  [&watch](CliSession& session, std::size_t) {
+                      return watch.watch ? WatchStatus(session, watch.interval, watch.count) : Status(session);
+                  }});
     registry.Add({{"config-page"},
                   "Print the configuration page (as the main window's button)",
                   {},

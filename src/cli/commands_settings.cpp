@@ -5,6 +5,7 @@
 #include "cli/command_areas.h"
 #include "cli/command_registry.h"
 #include "cli/command_support.h"
+#include "cli/fleet_runs.h"
 #include "paramset/param_window.h"
 #include "paramset/settings_file.h"
 #include "platform/paths.h"
@@ -23,6 +24,8 @@ struct SettingsArguments {
     std::vector<std::string> assignments; ///< settings set NAME=VALUE...
     std::string file;                     ///< settings save/load FILE
     bool showSecrets = false;
+    std::string printers; ///< settings load --printers LIST
+    bool printersGiven = false;
 };
 
 /// The window of the current printer, read as it reads when shown; a failure when it cannot be.
@@ -178,15 +181,32 @@ CommandResult Load(CliSession& session, std::size_t mark, const SettingsArgument
         return CommandResult::Failed(MissingFile(session.Texts(), args.file));
     if (file.status != paths::ReadStatus::Ok)
         return CommandResult::Failed(UsageFailure(args.file + " cannot be read as a settings file"));
-    OpenedWindow opened = OpenWindow(session, mark);
-    if (opened.failure)
-        return CommandResult::Failed(*opened.failure);
-    if (auto error = LoadSettingsFile(*opened.window, file.bytes))
-        return CommandResult::Failed(UsageFailure(args.file + ": " + *error + "; nothing was written"));
-    return Set(session, *opened.window, args.showSecrets);
+    if (args.printersGiven)
+        return CloneSettings(session, file.bytes, args.file, args.printers);
+    return ApplySettingsText(session, mark, file.bytes, args.file);
 }
 
 } // namespace
+
+CommandResult ApplySettingsText(CliSession& session, std::size_t mark, std::string_view text,
+                                const std::string& origin) {
+    OpenedWindow opened = OpenWindow(session, mark);
+    if (opened.failure)
+        return CommandResult::Failed(*opened.failure);
+    if (auto error = LoadSettingsFile(*opened.window, text))
+        return CommandResult::Failed(UsageFailure(origin + ": " + *error + "; nothing was written"));
+    return Set(session, *opened.window, false);
+}
+
+std::optional<Failure> ReadSettingsText(CliSession& session, std::size_t mark, bool withSecrets,
+                                        std::string& windowClass, std::string& text) {
+    OpenedWindow opened = OpenWindow(session, mark);
+    if (opened.failure)
+        return opened.failure;
+    windowClass = opened.window->WindowClass();
+    text = SaveSettingsFile(*opened.window, withSecrets);
+    return std::nullopt;
+}
 
 void RegisterSettingsCommands(CommandRegistry& registry) {
     SettingsArguments& args = registry.Arguments<SettingsArguments>();
@@ -215,7 +235,11 @@ void RegisterSettingsCommands(CommandRegistry& registry) {
          [&args](CliSession& session, std::size_t mark) { return Save(session, mark, args); }});
     registry.Add({{"settings", "load"},
                   "Apply the values of FILE and Set; a file made for another window is refused (exit 2)",
-                  {Positional("FILE", "The settings file", &args.file, true)},
+                  {Positional("FILE", "The settings file", &args.file, true),
+                   OptionSpec{"--printers",
+                              "Apply FILE to these entries of the printer list (\"2-50\", \"1,3,7-9\"), up to 8 "
+                              "at a time: {\"results\":[{\"printer\",\"ok\",\"error\"?}]}, exit 1 when any failed",
+                              &args.printers, "LIST", false, &args.printersGiven}},
                   [&args](CliSession& session, std::size_t mark) { return Load(session, mark, args); }});
 }
 

@@ -9,7 +9,9 @@
 #include "cli/manual_page.h"
 #include "cli/program_help.h"
 #include "device/port_string.h"
+#include "platform/clock.h"
 #include "platform/log_sink.h"
+#include "protocol/traffic_mask.h"
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -221,5 +223,17 @@ int main(int argc, char** argv) {
     vorn::cli::CliSession session(options, prompter);
     if (auto failure = session.StartupFailure())
         return Usage(*failure, options.json);
-    return vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command), options.json);
+
+    vorn::SecretTrafficMasker masker;
+    vorn::TrafficRecorder traffic(masker, vorn::systemClock());
+    if (!options.trace.empty()) {
+        std::string error;
+        if (!traffic.OpenFile(options.trace, &error))
+            return Usage(vorn::cli::UsageFailure("--trace \"" + options.trace + "\" cannot be written: " + error),
+                         options.json);
+        session.App().Link().SetTrafficRecorder(&traffic);
+    }
+    const int exitCode = vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command), options.json);
+    session.App().Link().SetTrafficRecorder(nullptr);
+    return exitCode;
 }

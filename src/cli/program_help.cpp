@@ -20,6 +20,10 @@ std::vector<OptionSpec> GlobalOptionSpecs(GlobalOptions& options) {
                "language the window program saved, else the system's)",
                &options.lang, "LCID"),
         Flag("--json", "Write one JSON object on stdout", &options.json),
+        Option("--trace",
+               "Append every byte written to and read from a printer to FILE as JSON lines "
+               "{\"t_ms\",\"dir\":\"tx\"|\"rx\",\"port\",\"hex\"} (passwords masked)",
+               &options.trace, "FILE"),
         Flag("--yes", "Answer OK to confirmation questions (without it they are refused: exit 1)", &options.yes),
     };
 }

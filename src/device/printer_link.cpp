@@ -79,6 +79,11 @@ int PrinterLink::record(int code) {
     return code;
 }
 
+void PrinterLink::trace(TrafficDirection direction, std::span<const std::uint8_t> bytes) const {
+    if (traffic_ != nullptr)
+        traffic_->Record(direction, openKind_ ? openPortString_ : currentPortString_, bytes);
+}
+
 SdkHandle PrinterLink::HandleOf(SdkKind kind) const {
     return slot(kind).handle;
 }
@@ -224,7 +229,9 @@ int PrinterLink::WritePortWith(SdkKind kind, std::span<const std::uint8_t> data)
     // Whatever is still waiting on the line came too late for the question it answered; read after
     // this write it would pass for the answer to the next one.
     sdk.DiscardInput(s.handle, nullptr);
-    return record(sdk.WriteData(s.handle, data.data(), static_cast<std::uint32_t>(data.size())));
+    const int result = record(sdk.WriteData(s.handle, data.data(), static_cast<std::uint32_t>(data.size())));
+    trace(TrafficDirection::Tx, data);
+    return result;
 }
 
 int PrinterLink::ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count) {
@@ -241,6 +248,7 @@ int PrinterLink::ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t 
     std::uint32_t got = 0;
     int result = sdks_.of(kind).ReadData(s.handle, buffer, length, &got);
     count = std::min(got, length);
+    trace(TrafficDirection::Rx, std::span<const std::uint8_t>(buffer, buffer == nullptr ? 0 : count));
     return record(result);
 }
 
@@ -266,6 +274,7 @@ int PrinterLink::ReadPortToEnd(std::uint8_t* buffer, int a, std::uint32_t length
     std::uint32_t got = 0;
     int result = sdks_.of(kind).ReadDataEOF(s.handle, buffer, a, length, b, c, &got);
     count = std::min(got, length);
+    trace(TrafficDirection::Rx, std::span<const std::uint8_t>(buffer, buffer == nullptr ? 0 : count));
     return record(result);
 }
 
@@ -287,6 +296,7 @@ int PrinterLink::ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::
         // Trust no count beyond what the buffer still has room for.
         std::uint32_t take = std::min(received, length - total);
         std::copy_n(scratch.begin(), take, buffer + total);
+        trace(TrafficDirection::Rx, std::span<const std::uint8_t>(scratch.data(), take));
         total += take;
         if (total == length)
             break;

@@ -5,6 +5,7 @@
 // download worker runs while its window waits).
 
 #include "device/sdk.h"
+#include "device/traffic_recorder.h"
 #include "platform/clock.h"
 #include "platform/command_language.h"
 #include "platform/prompter.h"
@@ -163,6 +164,11 @@ public:
 
     Clock& clock() const { return clock_; }
 
+    /// Every byte written and read from now on is recorded there (nullptr: nothing is recorded).
+    /// The recorder must outlive the link or be taken away first.
+    void SetTrafficRecorder(TrafficRecorder* recorder) { traffic_ = recorder; }
+    TrafficRecorder* Traffic() const { return traffic_; }
+
 private:
     struct Slot {
         SdkHandle handle = nullptr;
@@ -174,6 +180,8 @@ private:
     Slot& slot(SdkKind kind);
     const Slot& slot(SdkKind kind) const;
     int record(int code);
+    /// The one recording hook of the traffic log: bytes that went through the port in use.
+    void trace(TrafficDirection direction, std::span<const std::uint8_t> bytes) const;
     int closeWith(SdkKind kind);
     /// The object reads and writes go through: the holder of the open port, else `fallback`.
     SdkKind ioKind(SdkKind fallback) const { return openKind_.value_or(fallback); }
@@ -193,6 +201,7 @@ private:
     bool portHeld_ = false;
     std::optional<SdkKind> openKind_;
     std::string openPortString_;
+    TrafficRecorder* traffic_ = nullptr;
 };
 
 /// Holds the port of the current printer open for one exchange: opens CurrentPortString through one

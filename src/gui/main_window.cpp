@@ -18,6 +18,7 @@
 #include "gui/scan_test_window.h"
 #include "gui/storage_window.h"
 #include "gui/window_settings.h"
+#include "platform/clock.h"
 #include "platform/ini.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
@@ -40,6 +41,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -208,6 +210,15 @@ T_frmMain_Label::T_frmMain_Label(AppState& app, UsbDeviceList& usbDevices, PortL
     sbtnFunctionClick();
     txtLangID_->setText(QString::number(locale::systemDefaultLcid()));
     SetReadOnlyLook(txtLangID_);
+
+    // Service staff follow every byte the tools exchange in the traffic window (Ctrl+Shift+T); the
+    // link records from the start, so the window shows what happened before it was opened.
+    traffic_ = std::make_unique<TrafficRecorder>(trafficMasker_, systemClock());
+    app_.Link().SetTrafficRecorder(traffic_.get());
+    auto* trafficShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), this);
+    trafficShortcut->setObjectName("scTraffic");
+    connect(trafficShortcut, &QShortcut::activated, this,
+            [this] { ShowTrafficWindow(app_, *traffic_, this, trafficWindow_); });
 }
 
 T_frmPrinterManage_Label& T_frmMain_Label::PrinterManager() {
@@ -220,6 +231,8 @@ T_frmMain_Label::~T_frmMain_Label() {
     // The application's state goes with the window: an exchange still using it ends first. The
     // window is whole here, so the events the wait lets through find it intact.
     runner_->WaitForIdle(60000);
+    delete trafficWindow_.data();
+    app_.Link().SetTrafficRecorder(nullptr);
     app_.MainWindowDestroyed();
 }
 

@@ -12,13 +12,17 @@
 #include "app/printer_selection.h"
 #include "gui/exchange_runner.h"
 #include "gui/printer_manage_dialog.h"
+#include "gui/traffic_window.h"
+#include "protocol/traffic_mask.h"
 #include "gui/widget_rows.h"
 #include "paramset/row_layout.h"
 #include "printers/printer_list.h"
 #include "tools/simple_actions.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,8 @@ public:
     bool Built() const { return built_; }
     /// The runner of the window's own printer exchanges (actions, connection test, language query).
     ExchangeRunner& Runner() { return *runner_; }
+    /// What the printer link exchanged lately (the traffic window, Ctrl+Shift+T, shows it).
+    TrafficRecorder& Traffic() { return *traffic_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -139,6 +145,9 @@ private:
     /// The model the function buttons were laid out for.
     std::string layoutModel_;
     ExchangeRunner* runner_ = nullptr;
+    SecretTrafficMasker trafficMasker_;
+    std::unique_ptr<TrafficRecorder> traffic_;
+    QPointer<T_frmTraffic> trafficWindow_;
 
     QLabel* lblPrinterList_;
     QTreeWidget* lvPrinterList_;

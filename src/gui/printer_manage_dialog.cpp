@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "gui/language_font.h"
+#include "gui/network_search_dialog.h"
 #include "gui/qt_text.h"
 
 #include <QComboBox>
@@ -116,6 +117,10 @@ void T_frmPrinterManage_Label::buildControls() {
     txtIPAddress_ = new QLineEdit(pnlNet_);
     txtIPAddress_->setObjectName("txtIPAddress");
     txtIPAddress_->setGeometry(kGroupInputLeft - 8, 4, kInputWidth, kRowHeight);
+    btnSearchNetwork_ = new QPushButton(QString::fromUtf8("搜索网络"), pnlNet_);
+    btnSearchNetwork_->setObjectName("btnSearchNetwork");
+    btnSearchNetwork_->setGeometry(kGroupInputLeft - 8, 36, kInputWidth, kRowHeight);
+    connect(btnSearchNetwork_, &QPushButton::clicked, this, [this] { btnSearchNetworkClick(); });
 
     const int notesTop = gpbPortInformation_->geometry().bottom() + 12;
     lblNotes_ = MakeLabel(this, "lblNotes", "x 备注：", kMargin, notesTop);
@@ -265,6 +270,7 @@ void T_frmPrinterManage_Label::InitLanguage() {
     lblBaudrate_->setText(text("FormPrinterManage_lblBaudrate"));
     lblParallelList_->setText(text("FormPrinterManage_lblParallelList"));
     lblIPAddress_->setText(text("FormPrinterManage_lblIPAddress"));
+    btnSearchNetwork_->setText(text("FormPrinterManage_btnSearchNetwork"));
     const std::string separator = texts.TextOf("Lang_All_00010002_11");
     lblNotes_->setText(Q(texts.TextOf("Lang_All_00010031_11") + separator));
     lblToolVariant_->setText(Q(texts.TextOf("Lang_All_00210351_11") + separator));
@@ -372,6 +378,15 @@ void T_frmPrinterManage_Label::btnOKClick() {
         return;
     listChanged_ = true;
     accept();
+}
+
+void T_frmPrinterManage_Label::btnSearchNetworkClick() {
+    DiscoveryOptions options = searchOptions_.value_or(DiscoveryOptions{});
+    if (!searchOptions_)
+        options.subnets = LocalSubnets();
+    T_frmNetworkSearch search(app_.Texts(), std::move(options), this);
+    if (search.exec() == QDialog::Accepted && search.Picked())
+        txtIPAddress_->setText(Q(NetworkAddressText(*search.Picked())));
 }
 
 } // namespace vorn

@@ -5,9 +5,11 @@
 // main window and reused: the main window sets the mode and the entry before each showing.
 
 #include "app/printer_manager.h"
+#include "fleet/network_discovery.h"
 #include "gui/tool_dialog.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,9 @@ public:
     /// The port controls as they stand now (what BuildPortString and the connection test read).
     PortControls CurrentPortControls() const;
 
+    /// What "Search network" searches; without it, the local networks (each at most a /24) and DNS-SD.
+    void SetNetworkSearchOptions(DiscoveryOptions options) { searchOptions_ = std::move(options); }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -76,6 +81,8 @@ private:
     void cmbToolVariantChange();
     void btnConnectTestClick();
     void btnOKClick();
+    /// Searches the network; the printer picked fills the IP address.
+    void btnSearchNetworkClick();
 
     AppState& app_;
     std::string listPath_;
@@ -104,6 +111,8 @@ private:
     QFrame* pnlNet_;
     QLabel* lblIPAddress_;
     QLineEdit* txtIPAddress_;
+    QPushButton* btnSearchNetwork_;
+    std::optional<DiscoveryOptions> searchOptions_;
     QLabel* lblNotes_;
     QLineEdit* txtNotes_;
     QLabel* lblToolVariant_;

@@ -5,18 +5,20 @@
 #include "gui/language_font.h"
 #include "gui/qt_text.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTime>
+#include <QTimer>
 
 namespace vorn {
 T_frmPrinterStatus::T_frmPrinterStatus(AppState& app, QWidget* parent) : ToolDialog(parent), app_(app) {
     setObjectName("T_frmPrinterStatus");
     setModal(true);
     setWindowTitle(QString::fromUtf8("打印机状态"));
-    setFixedSize(360, 330);
+    setFixedSize(360, 358);
 
     lblPrinterStatus_ = new QLabel(QString::fromUtf8("状态："), this);
     lblPrinterStatus_->setObjectName("lblPrinterStatus");
@@ -45,6 +47,48 @@ T_frmPrinterStatus::T_frmPrinterStatus(AppState& app, QWidget* parent) : ToolDia
     btnClose_->setObjectName("btnClose");
     btnClose_->setGeometry(258, 292, 90, 27);
     connect(btnClose_, &QPushButton::clicked, this, &QDialog::accept);
+
+    chkAutoRefresh_ = new QCheckBox(QString::fromUtf8("自动刷新"), this);
+    chkAutoRefresh_->setObjectName("chkAutoRefresh");
+    chkAutoRefresh_->setGeometry(12, 326, 336, 24);
+    autoTimer_ = new QTimer(this);
+    autoTimer_->setSingleShot(true);
+    connect(autoTimer_, &QTimer::timeout, this, [this] { AutoRefresh(); });
+    connect(chkAutoRefresh_, &QCheckBox::toggled, this, [this](bool on) {
+        autoTimer_->stop();
+        nextAutoMs_ = 0;
+        if (on) {
+            watch_ = StatusWatch(kAutoRefreshIntervalMs);
+            AutoRefresh();
+        }
+    });
+}
+
+void T_frmPrinterStatus::AutoRefresh() {
+    if (!chkAutoRefresh_->isChecked())
+        return;
+    // A refresh the user started is still running: look again shortly.
+    const bool started = Runner().Run<PrinterStatus>(
+        Q(app_.Texts().TextOf("FormCommon_Busy")),
+        [this] {
+            ProtocolContext app = MakeProtocolContext(app_);
+            ProtocolContext ctx{app.link, quiet_, app.texts, app.codePage};
+            return RefreshPrinterStatus(ctx);
+        },
+        [this](PrinterStatus status) {
+            const StatusWatchStep step = watch_.Observe(status);
+            quiet_.clear();
+            ShowStatus(std::move(status));
+            if (!step.answering)
+                lblReadTime_->setText(Q(app_.Texts().TextOf("FormPrinterStatus_AutoNoAnswer"))
+                                          .replace(QStringLiteral("{0}"), QString::number(step.nextDelayMs / 1000)));
+            if (!chkAutoRefresh_->isChecked())
+                return;
+            nextAutoMs_ = step.nextDelayMs;
+            autoTimer_->start(nextAutoMs_);
+        });
+    if (!started)
+        autoTimer_->start(200);
 }
 
 void T_frmPrinterStatus::InitLanguage() {
@@ -52,6 +96,7 @@ void T_frmPrinterStatus::InitLanguage() {
     setWindowTitle(Q(texts.TextOf("FormPrinterStatus_Caption")));
     lblPrinterStatus_->setText(Q(texts.TextOf("FormPrinterStatus_lblPrinterStatus")));
     btnRefresh_->setText(Q(texts.TextOf("FormPrinterStatus_btnRefresh")));
+    chkAutoRefresh_->setText(Q(texts.TextOf("FormPrinterStatus_chkAutoRefresh")));
     btnClose_->setText(Q(texts.TextOf("_Close")));
     ApplyLanguageFont(this, texts.Font());
     ShowReadTime();

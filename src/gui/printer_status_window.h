@@ -2,12 +2,16 @@
 // The printer status window: the conditions set in the printer's status word, one per line. The
 // exchange and decoding live in tools/printer_status; this window shows the result.
 
+#include "fleet/status_watch.h"
 #include "gui/tool_dialog.h"
+#include "platform/prompter.h"
 #include "tools/printer_status.h"
 
 #include <QTime>
 
+class QCheckBox;
 class QLabel;
+class QTimer;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -30,6 +34,11 @@ public:
     void RefreshStatus();
     /// The outcome of the last refresh.
     const PrinterStatus& Status() const { return status_; }
+    /// With `chkAutoRefresh` on: one refresh without message boxes, then the next after the watch's
+    /// interval, or after its back-off while the printer does not answer (said in the status line).
+    void AutoRefresh();
+    /// The delay before the next automatic refresh (0 when none is due).
+    int NextAutoRefreshMs() const { return nextAutoMs_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +60,16 @@ private:
     bool stale_ = false;
     QPushButton* btnRefresh_;
     QPushButton* btnClose_;
+
+    /// Pause between automatic refreshes while the printer answers.
+    static constexpr int kAutoRefreshIntervalMs = 2000;
+    QCheckBox* chkAutoRefresh_;
+    QTimer* autoTimer_;
+    StatusWatch watch_{kAutoRefreshIntervalMs};
+    /// The automatic rounds keep their message boxes here: a printer switched off must not raise a
+    /// box every few seconds; the status line says it instead.
+    RecordingPrompter quiet_;
+    int nextAutoMs_ = 0;
 };
 
 } // namespace vorn
