@@ -50,7 +50,9 @@ endfunction()
 # those headers cost a file nothing. The non-Qt test programs share one precompiled header (their
 # flags are the same); the GUI tests have their own with the Qt headers they all use. Only headers
 # outside the tree go in, so an edit of ours never rebuilds them. VORN_TEST_PCH=OFF turns it off.
-option(VORN_TEST_PCH "Precompile the headers shared by the test programs" ON)
+# Off by default: with the headers precompiled, g++ 12 reports a false -Warray-bounds inside the
+# standard string code of one test file, which -Werror turns into a failed build.
+option(VORN_TEST_PCH "Precompile the headers shared by the test programs" OFF)
 set(VORN_TEST_PCH_HEADERS
   <gtest/gtest.h> <gmock/gmock.h>
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <filesystem> <fstream> <functional>
