@@ -104,7 +104,7 @@ TEST(HelpFooter, ShowsEachExitCodeAndExample) {
         EXPECT_LE(end - start, 100u) << footer.substr(start, end - start);
         start = end + 1;
     }
-    EXPECT_NE(footer.find("{\"error\":{\"key\":...,\"text\":...,\"code\":N}})"), std::string::npos);
+    EXPECT_NE(footer.find("{\"error\":{\"key\":...,\"text\":...,\"code\":N,\"hint\":...}})"), std::string::npos);
 }
 
 } // namespace
