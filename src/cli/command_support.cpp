@@ -13,6 +13,10 @@ Failure CodeFailure(const TextSource& texts, std::string_view key, int code) {
     return failure;
 }
 
+Failure NamedFailure(std::string key, std::string text, bool shown) {
+    return Failure{ExitCode::Failed, std::move(key), std::move(text), std::nullopt, shown};
+}
+
 Failure TextFailure(const TextSource& texts, std::string_view key) {
     return Failure{ExitCode::Failed, std::string(key), texts.textOf(key), std::nullopt, false};
 }

@@ -21,6 +21,8 @@ inline constexpr std::uint32_t kSendReadWaitMs = 1000;
 
 /// The error text and code as the windows show them: text, ":", the code and what it means.
 Failure CodeFailure(const TextSource& texts, std::string_view key, int code);
+/// A failure (exit 1) named by `key`, with its text as given; `shown` when the prompter showed it.
+Failure NamedFailure(std::string key, std::string text, bool shown);
 /// The text of `key` alone.
 Failure TextFailure(const TextSource& texts, std::string_view key);
 /// `failure` with the text the prompter already showed for it, when it showed one.

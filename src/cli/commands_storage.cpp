@@ -13,15 +13,6 @@
 namespace vorn::cli {
 namespace {
 
-/// A failure (exit 1) named by a language key, with the text shown.
-Failure NamedFailure(std::string key, std::string text, bool shown) {
-    Failure failure;
-    failure.key = std::move(key);
-    failure.text = std::move(text);
-    failure.shown = shown;
-    return failure;
-}
-
 struct StorageArguments {
     std::string name;
     bool flash = false;

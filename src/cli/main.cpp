@@ -52,7 +52,7 @@ std::string GlobalOptionsHelp(const CLI::App& app) {
 /// A parsed command of the registry and the parser's node for it.
 struct ParsedCommand {
     CLI::App* app;
-    const vorn::cli::CommandSpec* spec;
+    const vorn::cli::CommandSpec* declared;
 };
 
 void AddOption(CLI::App& sub, const vorn::cli::OptionSpec& option) {
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     const vorn::cli::CommandSpec* command = nullptr;
     for (const auto& sub : commands)
         if (sub.app->parsed())
-            command = sub.spec;
+            command = sub.declared;
     if (command == nullptr)
         return Usage(vorn::cli::UsageFailure("no command given"), options.json);
 
@@ -229,8 +229,9 @@ int main(int argc, char** argv) {
     if (!options.trace.empty()) {
         std::string error;
         if (!traffic.OpenFile(options.trace, &error))
-            return Usage(vorn::cli::UsageFailure("--trace \"" + options.trace + "\" cannot be written: " + error),
-                         options.json);
+            return Usage(
+                vorn::cli::UsageFailure("--trace \"" + options.trace + "\" cannot be written: " + error),
+                options.json);
         session.App().Link().SetTrafficRecorder(&traffic);
     }
     const int exitCode = vorn::cli::EmitResult(vorn::cli::RunCommand(session, *command), options.json);

@@ -39,21 +39,21 @@ inline void PutLe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_
 inline std::vector<std::uint8_t> MakePackage(const std::vector<SectionSpec>& sections) {
     std::vector<std::uint8_t> out;
     for (std::size_t s = 0; s < sections.size(); ++s) {
-        const SectionSpec& spec = sections[s];
+        const SectionSpec& section = sections[s];
         const std::size_t at = out.size();
         out.resize(at + 76, 0);
-        PutLe32(out, at, spec.word0);
-        PutLe32(out, at + 4, spec.bodySize);
-        PutLe32(out, at + 8, spec.type);
-        std::copy(spec.name.begin(),
-                  spec.name.begin() +
-                      static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, spec.name.size())),
+        PutLe32(out, at, section.word0);
+        PutLe32(out, at + 4, section.bodySize);
+        PutLe32(out, at + 8, section.type);
+        std::copy(section.name.begin(),
+                  section.name.begin() +
+                      static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, section.name.size())),
                   out.begin() + static_cast<std::ptrdiff_t>(at + 12));
-        std::copy(spec.version.begin(),
-                  spec.version.begin() +
-                      static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, spec.version.size())),
+        std::copy(section.version.begin(),
+                  section.version.begin() +
+                      static_cast<std::ptrdiff_t>(std::min<std::size_t>(32, section.version.size())),
                   out.begin() + static_cast<std::ptrdiff_t>(at + 44));
-        for (std::uint32_t i = 0; i < spec.bodySize; ++i)
+        for (std::uint32_t i = 0; i < section.bodySize; ++i)
             out.push_back(static_cast<std::uint8_t>((i * 7 + s * 31 + (i >> 8)) & 0xFF));
     }
     return out;
