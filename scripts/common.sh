@@ -28,9 +28,21 @@ vorn_note_optional() {
   done
 }
 
+# The sanitizer and fuzz builds only: clang with its sanitizer and libFuzzer runtimes.
+VORN_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+VORN_SAN_BUILD=${VORN_SAN_BUILD:-$VORN_ROOT/build-asan}
+
 vorn_install_deps() {
+  vorn_install_packages "${VORN_PACKAGES[@]}"
+}
+
+vorn_install_sanitizer_deps() {
+  vorn_install_packages "${VORN_SANITIZER_PACKAGES[@]}"
+}
+
+vorn_install_packages() {
   local missing=() p
-  for p in "${VORN_PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -51,4 +63,22 @@ vorn_build() {
     cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
   fi
   cmake --build "$VORN_BUILD" --parallel "$(nproc)"
+}
+
+# The ASan + UBSan build (clang) in build-asan/: the core, the unit and integration tests, the
+# simulator, vornctl and the fuzz targets with their corpus replays; no GUI, no benchmarks.
+#   vorn_build_sanitized fuzz   only the fuzz targets (what ./test.sh needs to replay the corpora)
+#   vorn_build_sanitized all    everything of that build
+vorn_build_sanitized() {
+  if [ ! -f "$VORN_SAN_BUILD/build.ninja" ]; then
+    local launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    CC=clang CXX=clang++ cmake -S "$VORN_ROOT" -B "$VORN_SAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_BUILD_GUI=OFF -DVORN_BUILD_BENCH=OFF "${launcher[@]}"
+  fi
+  if [ "${1:-all}" = fuzz ]; then
+    cmake --build "$VORN_SAN_BUILD" --parallel "$(nproc)" --target vorn_fuzz_all
+  else
+    cmake --build "$VORN_SAN_BUILD" --parallel "$(nproc)"
+  fi
 }

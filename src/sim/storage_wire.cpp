@@ -13,21 +13,21 @@ constexpr std::size_t kMaxCommandLine = 4096;
 
 enum class Prefix { No, Partial, Full };
 
-Prefix prefixAt(const std::vector<std::uint8_t>& buf, std::string_view word) {
+Prefix prefixAt(std::span<const std::uint8_t> buf, std::string_view word) {
     const std::size_t n = std::min(buf.size(), word.size());
     if (!std::equal(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(n), buf.begin()))
         return Prefix::No;
     return n == word.size() ? Prefix::Full : Prefix::Partial;
 }
 
-std::string text(const std::vector<std::uint8_t>& buf, std::size_t from, std::size_t to) {
+std::string text(std::span<const std::uint8_t> buf, std::size_t from, std::size_t to) {
     return std::string(buf.begin() + static_cast<std::ptrdiff_t>(from),
                        buf.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 /// Takes `len` bytes from the front of `buf`; the first `rawKept` of them go into the event's raw bytes
 /// (a download's payload lives in `data`, not twice).
-Event take(std::vector<std::uint8_t>& buf, std::size_t len, std::size_t rawKept, const char* language,
+Event take(WireBuffer& buf, std::size_t len, std::size_t rawKept, const char* language,
            const char* action) {
     Event e;
     e.kind = EventKind::Storage;
@@ -46,7 +46,7 @@ void markError(Event& e, std::string why) {
     e.note += std::move(why);
 }
 
-std::size_t find(const std::vector<std::uint8_t>& buf, std::string_view what, std::size_t from) {
+std::size_t find(std::span<const std::uint8_t> buf, std::string_view what, std::size_t from) {
     if (from >= buf.size())
         return std::string::npos;
     auto it =
@@ -55,7 +55,7 @@ std::size_t find(const std::vector<std::uint8_t>& buf, std::string_view what, st
 }
 
 /// A whole number of decimal digits in [from, to); nullopt when anything else is there.
-std::optional<std::size_t> decimal(const std::vector<std::uint8_t>& buf, std::size_t from, std::size_t to) {
+std::optional<std::size_t> decimal(std::span<const std::uint8_t> buf, std::size_t from, std::size_t to) {
     if (from >= to || to - from > 9)
         return std::nullopt;
     std::size_t value = 0;
@@ -77,7 +77,7 @@ int hexDigit(std::uint8_t c) {
     return -1;
 }
 
-StorageParse incomplete(std::vector<std::uint8_t>& buf, bool atEnd, const char* language, const char* what,
+StorageParse incomplete(WireBuffer& buf, bool atEnd, const char* language, const char* what,
                         Event& event) {
     if (!atEnd && buf.size() <= kMaxStorageDownload + kMaxCommandLine)
         return StorageParse::NeedMore;
@@ -91,7 +91,7 @@ StorageParse incomplete(std::vector<std::uint8_t>& buf, bool atEnd, const char* 
 
 /// The quoted name at `at` (after an optional drive "E," or "F,"): the position after the closing
 /// quote, or npos.
-std::size_t quotedName(const std::vector<std::uint8_t>& buf, std::size_t at, std::size_t end,
+std::size_t quotedName(const WireBuffer& buf, std::size_t at, std::size_t end,
                        std::string& name) {
     if (at + 1 < end && (buf[at] == 'E' || buf[at] == 'F') && buf[at + 1] == ',')
         at += 2;
@@ -104,7 +104,7 @@ std::size_t quotedName(const std::vector<std::uint8_t>& buf, std::size_t at, std
     return close + 1;
 }
 
-StorageParse parseTsplLine(std::vector<std::uint8_t>& buf, bool atEnd, std::string_view word,
+StorageParse parseTsplLine(WireBuffer& buf, bool atEnd, std::string_view word,
                            const char* action, Event& event) {
     const std::size_t lf = find(buf, "\n", 0);
     if (lf == std::string::npos) {
@@ -131,7 +131,7 @@ StorageParse parseTsplLine(std::vector<std::uint8_t>& buf, bool atEnd, std::stri
     return StorageParse::Done;
 }
 
-StorageParse parseTsplDownload(std::vector<std::uint8_t>& buf, bool atEnd, Event& event) {
+StorageParse parseTsplDownload(WireBuffer& buf, bool atEnd, Event& event) {
     constexpr std::string_view kWord = "DOWNLOAD ";
     const std::size_t lineLimit = std::min(buf.size(), kMaxCommandLine);
     std::string name;
@@ -169,7 +169,7 @@ StorageParse parseTsplDownload(std::vector<std::uint8_t>& buf, bool atEnd, Event
         event.data = std::move(data);
         return StorageParse::Done;
     }
-    if (prefixAt(std::vector<std::uint8_t>(buf.begin() + static_cast<std::ptrdiff_t>(afterName), buf.end()),
+    if (prefixAt(buf.view().subspan(afterName),
                  "\r\n") == Prefix::No) {
         event = take(buf, afterName, afterName, "TSPL", "download");
         event.kind = EventKind::Error;
@@ -193,7 +193,7 @@ StorageParse parseTsplDownload(std::vector<std::uint8_t>& buf, bool atEnd, Event
 // --- ZPL --------------------------------------------------------------------------------------------
 
 /// "~DGE:" or "~DSE:" up to the name's comma: the name and the position after the comma.
-std::size_t zplName(const std::vector<std::uint8_t>& buf, std::string& name) {
+std::size_t zplName(const WireBuffer& buf, std::string& name) {
     if (buf.size() < 5 || buf[4] != ':')
         return std::string::npos;
     const std::size_t comma = find(buf, ",", 5);
@@ -203,7 +203,7 @@ std::size_t zplName(const std::vector<std::uint8_t>& buf, std::string& name) {
     return comma + 1;
 }
 
-StorageParse parseZplGraphic(std::vector<std::uint8_t>& buf, bool atEnd, Event& event) {
+StorageParse parseZplGraphic(WireBuffer& buf, bool atEnd, Event& event) {
     if (buf.size() < 5 && !atEnd)
         return StorageParse::NeedMore;
     std::string name;
@@ -251,7 +251,7 @@ StorageParse parseZplGraphic(std::vector<std::uint8_t>& buf, bool atEnd, Event& 
     return StorageParse::Done;
 }
 
-StorageParse parseZplFont(std::vector<std::uint8_t>& buf, bool atEnd, Event& event) {
+StorageParse parseZplFont(WireBuffer& buf, bool atEnd, Event& event) {
     if (buf.size() < 5 && !atEnd)
         return StorageParse::NeedMore;
     std::string name;
@@ -287,13 +287,13 @@ StorageParse parseZplFont(std::vector<std::uint8_t>& buf, bool atEnd, Event& eve
 // --- DPL --------------------------------------------------------------------------------------------
 
 /// Swallows the line end after a DPL command: its CR code, CR, LF in any run.
-std::size_t skipLineEnd(const std::vector<std::uint8_t>& buf, std::size_t at, std::uint8_t cr) {
+std::size_t skipLineEnd(const WireBuffer& buf, std::size_t at, std::uint8_t cr) {
     while (at < buf.size() && (buf[at] == cr || buf[at] == '\r' || buf[at] == '\n'))
         ++at;
     return at;
 }
 
-StorageParse parseDplDownload(std::vector<std::uint8_t>& buf, bool atEnd, const StorageDialect& d,
+StorageParse parseDplDownload(WireBuffer& buf, bool atEnd, const StorageDialect& d,
                               Event& event) {
     // SOH D STX then IEB (image, BMP) or iET (font).
     if (buf.size() < 6)
@@ -371,7 +371,7 @@ StorageParse parseDplDownload(std::vector<std::uint8_t>& buf, bool atEnd, const 
     return StorageParse::Done;
 }
 
-StorageParse parseDplCommand(std::vector<std::uint8_t>& buf, bool atEnd, const StorageDialect& d,
+StorageParse parseDplCommand(WireBuffer& buf, bool atEnd, const StorageDialect& d,
                              Event& event) {
     if (buf.size() < 2)
         return atEnd ? StorageParse::NoMatch : StorageParse::NeedMore;
@@ -436,7 +436,7 @@ StorageParse parseDplCommand(std::vector<std::uint8_t>& buf, bool atEnd, const S
 
 } // namespace
 
-StorageParse parseStorageCommand(std::vector<std::uint8_t>& buf, bool atEnd, const StorageDialect& dialect,
+StorageParse parseStorageCommand(WireBuffer& buf, bool atEnd, const StorageDialect& dialect,
                                  Event& event) {
     if (buf.empty())
         return StorageParse::NoMatch;

@@ -15,7 +15,8 @@ TEST(SecretKeys, PasswordsAndWifiKeysAreSecretOtherSettingsAreNot) {
         {"BT_PWD", true},           {"wlan_key", true},
         {"wlan_ssid", false},       {"bt_name", false},
         {"density", false},         {"", false},
-        {"keyboard", false},
+        {"keyboard", false},        {"wifi_update_params", true},
+        {"wifi_read_params", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSecretKeyName(c.key), c.secret) << c.key;
