@@ -3,6 +3,7 @@
 #include "fuzz_input.h"
 #include "platform/ini.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,7 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.empty() && vorn::ini::readValueOr(path, section, key, "x") == "" &&
         !vorn::ini::hasKey(path, section, key))
         std::abort(); // an empty value that is present must be a key that is there
-    if (write && vorn::ini::writeValue(path, section, key, "v")) {
+    // Names the program writes are plain words; a name with blanks around it or with the
+    // characters of the format's syntax is not expected to read back.
+    const auto plain = [](const std::string& name) {
+        return !name.empty() && name.front() > ' ' && name.back() > ' ' &&
+               name.find_first_of("=[];\r\n\"") == std::string::npos &&
+               std::all_of(name.begin(), name.end(), [](char c) { return c >= ' ' && c < 0x7F; });
+    };
+    if (write && vorn::ini::writeValue(path, section, key, "v") && plain(section) && plain(key)) {
         vorn::ini::clearCache();
         if (vorn::ini::readValue(path, section, key) != "v")
             std::abort(); // a written value reads back

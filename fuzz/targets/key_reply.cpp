@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (choice % 4) {
     case 0: {
         const std::string text = GetKeyText(p.ctx, 1, 0x0069, length);
-        if (text.size() > 128)
-            std::abort(); // at most the read buffer
+        if (text.size() > 4 * 128)
+            std::abort(); // at most the read buffer (each byte at most four in UTF-8)
         break;
     }
     case 1: {
