@@ -101,6 +101,10 @@ struct Simulator::Impl {
     std::uint64_t receivedTotal = 0;
     std::size_t receivedLimit = 64u << 20;
     int idleTimeoutMs = 0;
+    /// Bytes held by the connections (parse buffers, unsent replies), and the most everything
+    /// held ever came to.
+    std::size_t connectionBytes = 0;
+    std::size_t peakHeldBytes = 0;
     int accepted = 0;
     int disconnects = 0;
     std::ofstream logFile;
@@ -516,6 +520,14 @@ void Simulator::Impl::run() {
         for (std::size_t i = 0; i < polledClients; ++i)
             service(*clients[i], clientIdx[i]);
         service(pty, ptyIdx);
+        std::size_t held = pty.parser.bufferCapacity() + pty.pendingBytes;
+        for (const auto& c : clients)
+            held += c->parser.bufferCapacity() + c->pendingBytes;
+        {
+            std::lock_guard lock(mutex);
+            connectionBytes = held;
+            peakHeldBytes = std::max(peakHeldBytes, held + logBytes + received.size());
+        }
     }
     // Whatever was still buffered is logged before the descriptors go.
     for (auto& c : clients)
@@ -681,6 +693,11 @@ std::uint64_t Simulator::receivedCount() const {
 std::vector<Event> Simulator::events() const {
     std::lock_guard lock(impl_->mutex);
     return {impl_->log.begin(), impl_->log.end()};
+}
+
+std::size_t Simulator::peakHeldBytes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->peakHeldBytes;
 }
 
 std::uint64_t Simulator::eventCount() const {

@@ -78,6 +78,9 @@ public:
     };
     void setLimits(const Limits& limits);
     Limits limits() const;
+    /// The most memory the kept log, the kept received bytes, the parse buffers and the unsent
+    /// replies together ever held (sampled after each round of the serving thread).
+    std::size_t peakHeldBytes() const;
 
     // --- what was received -------------------------------------------------------------------
     /// The bytes received since start or clearLog() (the newest Limits::receivedBytes of them).

@@ -139,7 +139,10 @@ StorageParse parseTsplDownload(WireBuffer& buf, bool atEnd, Event& event) {
     if (afterName == std::string::npos || afterName >= buf.size()) {
         if (!atEnd && buf.size() < kMaxCommandLine)
             return StorageParse::NeedMore;
-        event = take(buf, std::min(buf.size(), find(buf, "\n", 0) + 1), 64, "TSPL", "download");
+        // Up to the line end, or everything when none came (npos + 1 would take nothing, and the
+        // parser would be handed the same bytes for ever).
+        const std::size_t lf = find(buf, "\n", 0);
+        event = take(buf, lf == std::string::npos ? buf.size() : lf + 1, 64, "TSPL", "download");
         event.kind = EventKind::Error;
         markError(event, "bad frame: DOWNLOAD without a quoted name");
         return StorageParse::Done;

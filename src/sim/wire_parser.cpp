@@ -759,7 +759,7 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         e.secret = true;
         markError(e, "bad frame: rest of a cut frame (" + std::to_string(e.raw.size()) +
                          " bytes, masked: they may hold a secret)");
-        maskUntilLineEnd_ = lf == std::string::npos && !atEnd;
+        maskUntilLineEnd_ = lf == std::string::npos && !ending_;
         emitUnparsed(out);
         out.push_back(std::move(e));
         return Step::Done;
@@ -776,9 +776,10 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         const CutFrame cut = cutFrameOf(e.raw);
         if (cut != CutFrame::None || mayHoldSecret(e.raw)) {
             e.secret = true;
-            if (!atEnd && cut == CutFrame::Text)
+            // A quiet gap flushes the frame; the connection goes on and its rest may still come.
+            if (!ending_ && cut == CutFrame::Text)
                 maskUntilLineEnd_ = true;
-            if (!atEnd && cut == CutFrame::Binary)
+            if (!ending_ && cut == CutFrame::Binary)
                 maskBytes_ = binaryRest(e.raw);
         }
     }
@@ -839,16 +840,33 @@ std::vector<Event> WireParser::idle(std::uint64_t nowMs) {
     if ((buf_.empty() && unparsed_.empty()) ||
         nowMs < lastByteMs_ + static_cast<std::uint64_t>(quietFlushMs_))
         return {};
-    return finish();
+    return flush(false);
 }
 
 std::vector<Event> WireParser::finish() {
+    return flush(true);
+}
+
+std::vector<Event> WireParser::flush(bool connectionEnds) {
+    ending_ = connectionEnds;
     std::vector<Event> out;
-    while (!buf_.empty())
+    while (!buf_.empty()) {
+        const std::size_t before = buf_.size();
         parseOne(out, true);
+        if (buf_.size() == before) {
+            // A step that took nothing at the end of input would repeat for ever: what is left is
+            // no frame.
+            Event e = makeEvent(EventKind::Error, buf_, buf_.size());
+            markError(e, "bad frame: unparsed at the end: " + hexNote(e.raw));
+            out.push_back(std::move(e));
+        }
+    }
     emitUnparsed(out);
-    maskUntilLineEnd_ = false;
-    maskBytes_ = 0;
+    if (connectionEnds) {
+        maskUntilLineEnd_ = false;
+        maskBytes_ = 0;
+    }
+    ending_ = false;
     waitSize_ = 0;
     buf_.shrink();
     return out;

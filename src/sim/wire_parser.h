@@ -180,6 +180,7 @@ private:
     enum class Step { Done, NeedMore };
     Step parseOne(std::vector<Event>& out, bool atEnd);
     Step parseOneUnmasked(std::vector<Event>& out, bool atEnd);
+    std::vector<Event> flush(bool connectionEnds);
     void emitUnparsed(std::vector<Event>& out);
     std::size_t textLineEnd(std::size_t from) const;
     bool mayStartFrame(std::uint8_t b) const;
@@ -196,6 +197,8 @@ private:
     bool maskUntilLineEnd_ = false;
     /// As maskUntilLineEnd_ for a cut binary key frame: this many bytes are its value's rest.
     std::size_t maskBytes_ = 0;
+    /// Set while finish() flushes: the connection ends, so no rest of a cut frame can follow.
+    bool ending_ = false;
     int quietFlushMs_;
     std::shared_ptr<StorageDialect> dialect_;
 };
