@@ -101,15 +101,18 @@ TEST(CrashSafeSave, EveryCutLeavesTheOldOrTheNewContent) {
                 // The last step (the folder sync) comes after the rename: the new file is in place
                 // though the save is reported as failed, since it may not survive a crash.
                 EXPECT_TRUE(now == oldContent || now == newContent) << now;
-                if (saved)
+                if (saved) {
                     EXPECT_EQ(now, newContent);
-                if (cut < steps - 1)
+                }
+                if (cut < steps - 1) {
                     EXPECT_FALSE(saved);
-                if (!kill)
+                }
+                if (!kill) {
                     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                                             std::filesystem::directory_iterator()),
                               1)
                         << "a failed save leaves no temporary file";
+                }
             }
         }
         // A later save after all those killed ones still works and ends with the new content.

@@ -19,6 +19,15 @@
 #include <thread>
 #include <unistd.h>
 
+// AddressSanitizer keeps freed memory in quarantine, so the process size says nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORN_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 namespace vorn::sim {
 namespace {
 
@@ -197,7 +206,7 @@ TEST(SimulatorBounds, HundredMegabytesOfRandomBytesKeepMemoryBoundedAndAnotherCl
     // Before the limits the simulator held every byte and event: over 500 MB for this flood. Its
     // own buffers now stay within the limits (a few MB); the largest parse buffer is a job's cap.
     EXPECT_LT(sim.peakHeldBytes(), std::size_t{24} << 20);
-#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+#if !defined(VORN_TEST_UNDER_ASAN)
     // Outside AddressSanitizer (whose quarantine keeps freed memory) the process shows it too.
     const std::size_t rssAfter = VmRssKb();
     EXPECT_LT(rssAfter, rssBefore + 96 * 1024) << rssBefore << " kB -> " << rssAfter << " kB";
