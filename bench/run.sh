@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds every benchmark program in build/ (or $VORN_BUILD_DIR) and runs them one after the other.
+# Builds every benchmark program optimised in build-bench/ (or $VORN_BUILD_DIR) and runs them one
+# after the other.
 # Extra arguments go to each program, e.g. bench/run.sh --benchmark_filter=Ini
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VORN_BUILD_DIR:-$root/build}
+build=${VORN_BUILD_DIR:-$root/build-bench}
 jobs=${VORN_JOBS:-2}
 
 if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF
 fi
 
 targets=()
@@ -22,7 +23,8 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 # Re-run the configure step so benchmark files added since the last build are picked up.
 cmake "$build" >/dev/null
-cmake --build "$build" --target "${targets[@]}" -j"$jobs"
+# gui_start times vornctl to its first byte sent.
+cmake --build "$build" --target "${targets[@]}" vornctl -j"$jobs"
 
 status=0
 for name in "${targets[@]}"; do

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package (build/vorn-utility_<version>_<arch>.deb, programs stripped) and checks
+# Builds the Debian package (build-release/vorn-utility_<version>_<arch>.deb, programs stripped) and checks
 # it: Debian file name, section, stripped programs, dependencies read from
 # the shared libraries, the files a user needs, and that apt can resolve it on this system.
 set -euo pipefail
+# The package is built optimised, in a folder of its own, without the tests.
+VORN_BUILD=${VORN_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-release}
+VORN_BUILD_TYPE=RelWithDebInfo
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 VORN_PACKAGES+=(dpkg-dev binutils)
 vorn_install_deps
-vorn_build
+vorn_build -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF
 
 cd "$VORN_BUILD"
 rm -f vorn-utility_*.deb

@@ -3,6 +3,9 @@
 #include "cli/command_registry.h"
 #include "device/printer_link.h"
 #include "device/sdk.h"
+#include "platform/paths.h"
+
+#include <cstdio>
 
 namespace vorn::cli {
 
@@ -140,6 +143,34 @@ CommandResult RunCommand(CliSession& session, const CommandSpec& command) {
             {"model", chosen->model},
             {"port", chosen->port}};
     return result;
+}
+
+std::optional<Failure> ReadValueFile(const std::string& file, std::string& value) {
+    std::string bytes;
+    if (file == "-") {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) {
+            bytes.append(buf, n);
+            if (bytes.size() > kMaxValueFileBytes)
+                return UsageFailure("--value-file -: more than " + std::to_string(kMaxValueFileBytes) +
+                                    " bytes");
+        }
+    } else {
+        auto read = paths::readFile(file, kMaxValueFileBytes);
+        if (read.status == paths::ReadStatus::TooLarge)
+            return UsageFailure("--value-file " + file + ": more than " + std::to_string(kMaxValueFileBytes) +
+                                " bytes");
+        if (read.status != paths::ReadStatus::Ok)
+            return UsageFailure("--value-file " + file + ": cannot be read");
+        bytes = std::move(read.bytes);
+    }
+    if (!bytes.empty() && bytes.back() == '\n')
+        bytes.pop_back();
+    if (!bytes.empty() && bytes.back() == '\r')
+        bytes.pop_back();
+    value = std::move(bytes);
+    return std::nullopt;
 }
 
 } // namespace vorn::cli

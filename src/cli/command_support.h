@@ -29,6 +29,13 @@ Failure TextFailure(const TextSource& texts, std::string_view key);
 Failure WithShownText(Failure failure, const std::optional<std::string>& shown);
 /// A question refused because --yes was not given: "refused: pass --yes" (the question went to stderr).
 Failure RefusedFailure(CliSession& session, std::size_t mark);
+/// Largest value --value-file takes: far beyond any password or setting.
+inline constexpr std::size_t kMaxValueFileBytes = 64 * 1024;
+/// The value of `--value-file FILE` (FILE "-": standard input), so a secret never stands among the
+/// arguments where every user of the machine can read it (/proc/PID/cmdline). One line end at its end
+/// is dropped (what `echo` and editors leave). Bad usage when it cannot be read or is too large.
+std::optional<Failure> ReadValueFile(const std::string& file, std::string& value);
+
 /// A file named on the command line that is not there: bad usage, in the program's own words.
 Failure MissingFile(const TextSource& texts, const std::string& path);
 /// A reply that did not come: the link's last result tells a failed write from a silent printer.

@@ -31,7 +31,8 @@ struct ExchangeArguments {
     std::string access;    ///< getkey, setkey
     std::string byteValue, wordValue, text;
     std::string hex, sendText, file, read;
-    std::string probeKey; ///< probe KEY
+    std::string probeKey;  ///< probe KEY
+    std::string valueFile; ///< setval, do: VALUE from a file or stdin; setkey: the --text
 };
 
 /// A text that the code page of the protocol cannot hold would reach the printer with "?" in place
@@ -73,6 +74,8 @@ CommandResult Getval(CliSession& session, std::size_t mark, const ExchangeArgume
 }
 
 CommandResult Setval(CliSession& session, std::size_t mark, const ExchangeArguments& args) {
+    if (!args.hasValue)
+        return CommandResult::Failed(UsageFailure("setval needs a VALUE or --value-file"));
     if (auto problem = FrameTextProblem("KEY", args.key))
         return CommandResult::Failed(UsageFailure(*problem));
     if (auto problem = FrameTextProblem("VALUE", args.value, true))
@@ -240,6 +243,34 @@ CommandFunction Bind(ExchangeFunction function, const ExchangeArguments& args) {
     return [function, &args](CliSession& session, std::size_t mark) { return function(session, mark, args); };
 }
 
+/// As Bind, with the value taken from --value-file when one is named: into VALUE (setval, do) or
+/// the --text (setkey), which must then not be given as well.
+CommandFunction BindValueFile(ExchangeFunction function, const ExchangeArguments& args, bool text) {
+    return [function, &args, text](CliSession& session, std::size_t mark) {
+        if (args.valueFile.empty())
+            return function(session, mark, args);
+        ExchangeArguments withValue = args;
+        const bool given = text ? !args.text.empty() : (args.hasValue || !args.value.empty());
+        if (given)
+            return CommandResult::Failed(
+                UsageFailure(std::string(text ? "--text" : "VALUE") + " and --value-file are given both"));
+        std::string& target = text ? withValue.text : withValue.value;
+        if (auto failure = ReadValueFile(args.valueFile, target))
+            return CommandResult::Failed(*failure);
+        if (text && target.empty())
+            return CommandResult::Failed(UsageFailure("--value-file: the text is empty"));
+        withValue.hasValue = true;
+        return function(session, mark, withValue);
+    };
+}
+
+OptionSpec ValueFileOption(ExchangeArguments& args, const char* what) {
+    return Option("--value-file",
+                  std::string("Read ") + what +
+                      " from FILE (\"-\": standard input), so a password is never among the arguments",
+                  &args.valueFile, "FILE");
+}
+
 std::vector<OptionSpec> KeyAddressOptions(ExchangeArguments& args) {
     return {Positional("NUMBER", "Key number, decimal or 0x-hexadecimal (0..0xFFFF)", &args.number, true),
             Option("--access", "Access byte (default 1; 0 is factory access)", &args.access, "B")};
@@ -264,19 +295,22 @@ void RegisterExchangeCommands(CommandRegistry& registry) {
          {Positional("KEY", "The key to ask (default ppl)", &args.probeKey, false),
           Option("--wait", "Milliseconds to wait before the reply is read (default 100)", &args.wait, "MS")},
          Bind(Probe, args)});
-    registry.Add({{"setval"},
-                  "Set a key of the control protocol: {\"ok\":true}",
-                  {Positional("KEY", "The key, without quotes", &args.key, true),
-                   Positional("VALUE", "The value, without quotes", &args.value, true),
-                   Flag("--lower", "Send the value in lower case", &args.lower)},
-                  Bind(Setval, args)});
+    registry.Add(
+        {{"setval"},
+         "Set a key of the control protocol: {\"ok\":true}",
+         {Positional("KEY", "The key, without quotes", &args.key, true),
+          Positional("VALUE", "The value, without quotes (or --value-file)", &args.value, false,
+                     &args.hasValue),
+          Flag("--lower", "Send the value in lower case", &args.lower), ValueFileOption(args, "VALUE")},
+         BindValueFile(Setval, args, false)});
     registry.Add(
         {{"do"},
          "Run a do command of the control protocol: {\"ok\":true}",
          {Positional("KEY", "The command key, without quotes (calibrate_sensor, ...)", &args.key, true),
           Positional("VALUE", "A value, without quotes", &args.value, false, &args.hasValue),
-          Option("--arg", "An argument key between KEY and VALUE, without quotes", &args.arg, "ARG")},
-         Bind(Do, args)});
+          Option("--arg", "An argument key between KEY and VALUE, without quotes", &args.arg, "ARG"),
+          ValueFileOption(args, "VALUE")},
+         BindValueFile(Do, args, false)});
 
     std::vector<OptionSpec> getkey = KeyAddressOptions(args);
     getkey.push_back(Positional("LENGTH", "Number of value bytes (1..255)", &args.length, true));
@@ -288,8 +322,10 @@ void RegisterExchangeCommands(CommandRegistry& registry) {
                    Option("--word", "A two-byte value (sent low byte first)", &args.wordValue, "V"),
                    Option("--text", "A text value (with --length)", &args.text, "T"),
                    Option("--length", "Bytes the text is cut or zero-padded to (1..255)", &args.length, "N"),
-                   Flag("--lower", "Send the text in lower case", &args.lower)});
-    registry.Add({{"setkey"}, "Set a numbered key: {\"ok\":true}", setkey, Bind(Setkey, args)});
+                   Flag("--lower", "Send the text in lower case", &args.lower),
+                   ValueFileOption(args, "the --text")});
+    registry.Add(
+        {{"setkey"}, "Set a numbered key: {\"ok\":true}", setkey, BindValueFile(Setkey, args, true)});
 }
 
 } // namespace vorn::cli

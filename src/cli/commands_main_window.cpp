@@ -102,14 +102,14 @@ CommandResult Status(CliSession& session) {
 
 /// The main window's connection test: the port opens ("connected") and whether the printer answered
 /// the language query.
-CommandResult ConnectionTest(CliSession& session) {
+CommandResult ConnectionTest(CliSession& session, std::size_t mark) {
     if (auto failure = session.SelectPrinter())
         return CommandResult::Failed(*failure);
     const ConnectionTestResult tested =
         MainConnectionTest(session.App().Link(), session.Prompter(), session.Texts());
     CommandResult result;
     result.json = {{"connected", tested.ok}, {"answered", tested.answered}};
-    if (!tested.ok && !session.Prompter().FirstErrorSince(0))
+    if (!tested.ok && !session.Prompter().FirstErrorSince(mark))
         result.failure = CodeFailure(session.Texts(), "_Err_OpenPort", tested.code);
     if (tested.ok) {
         result.lines.push_back(session.Texts().textOf("_ConnectOK"));
@@ -152,7 +152,7 @@ void RegisterMainWindowCommands(CommandRegistry& registry) {
          "The main window's connection test: opens the port and asks one question: "
          "{\"connected\",\"answered\"}; exit 0 when the port opened (use probe to require an answer)",
          {},
-         [](CliSession& session, std::size_t) { return ConnectionTest(session); }});
+         ConnectionTest});
     registry.Add({{"info"},
                   "Production date, printed length and firmware version as the information window shows "
                   "them (null for a row the window hides)",
@@ -169,12 +169,13 @@ void RegisterMainWindowCommands(CommandRegistry& registry) {
                         "Keep asking; print one JSON line per change (backs off 1, 2, 4 ... 60 s while the "
                         "printer does not answer)",
                         &watch.watch),
-                   Option("--interval", "Seconds between two questions with --watch (default 2)", &watch.interval,
-                          "S"),
+                   Option("--interval", "Seconds between two questions with --watch (default 2)",
+                          &watch.interval, "S"),
                    Option("--count", "With --watch: end after this many lines (default: until Ctrl+C)",
                           &watch.count, "N")},
                   [&watch](CliSession& session, std::size_t) {
-                      return watch.watch ? WatchStatus(session, watch.interval, watch.count) : Status(session);
+                      return watch.watch ? WatchStatus(session, watch.interval, watch.count)
+                                         : Status(session);
                   }});
     registry.Add({{"config-page"},
                   "Print the configuration page (as the main window's button)",

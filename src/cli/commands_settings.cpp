@@ -26,6 +26,7 @@ struct SettingsArguments {
     bool showSecrets = false;
     std::string printers; ///< settings load --printers LIST
     bool printersGiven = false;
+    std::string valueFile; ///< settings set --value-file
 };
 
 /// The window of the current printer, read as it reads when shown; a failure when it cannot be.
@@ -144,12 +145,24 @@ CommandResult Show(CliSession& session, std::size_t mark, const SettingsArgument
 
 CommandResult SetValues(CliSession& session, std::size_t mark, const SettingsArguments& args) {
     std::vector<std::pair<std::string, std::string>> assignments;
+    bool fromFile = false;
     for (const auto& word : args.assignments) {
         const auto eq = word.find('=');
+        if (eq == std::string::npos && !args.valueFile.empty() && !word.empty() && !fromFile) {
+            // NAME alone: its value (a password) comes from --value-file, never from the arguments.
+            std::string value;
+            if (auto failure = ReadValueFile(args.valueFile, value))
+                return CommandResult::Failed(*failure);
+            assignments.emplace_back(word, std::move(value));
+            fromFile = true;
+            continue;
+        }
         if (eq == std::string::npos || eq == 0)
             return CommandResult::Failed(UsageFailure("\"" + word + "\" is not NAME=VALUE"));
         assignments.emplace_back(word.substr(0, eq), word.substr(eq + 1));
     }
+    if (!args.valueFile.empty() && !fromFile)
+        return CommandResult::Failed(UsageFailure("--value-file needs one NAME without =VALUE"));
     OpenedWindow opened = OpenWindow(session, mark);
     if (opened.failure)
         return CommandResult::Failed(*opened.failure);
@@ -225,7 +238,13 @@ void RegisterSettingsCommands(CommandRegistry& registry) {
     registry.Add({{"settings", "set"},
                   "Change parameters (NAME is the control or friendly name, VALUE the shown text) and Set; a "
                   "refused value writes nothing (exit 2)",
-                  {Words("NAME=VALUE", "The parameters to change", &args.assignments, true), secrets()},
+                  {Words("NAME=VALUE", "The parameters to change (one NAME alone with --value-file)",
+                         &args.assignments, true),
+                   secrets(),
+                   Option("--value-file",
+                          "The value of the NAME given without =VALUE, from FILE (\"-\": standard input), "
+                          "so a password is never among the arguments",
+                          &args.valueFile, "FILE")},
                   [&args](CliSession& session, std::size_t mark) { return SetValues(session, mark, args); }});
     registry.Add(
         {{"settings", "save"},
@@ -233,14 +252,15 @@ void RegisterSettingsCommands(CommandRegistry& registry) {
          "file format)",
          {Positional("FILE", "The settings file", &args.file, true), secrets()},
          [&args](CliSession& session, std::size_t mark) { return Save(session, mark, args); }});
-    registry.Add({{"settings", "load"},
-                  "Apply the values of FILE and Set; a file made for another window is refused (exit 2)",
-                  {Positional("FILE", "The settings file", &args.file, true),
-                   OptionSpec{"--printers",
-                              "Apply FILE to these entries of the printer list (\"2-50\", \"1,3,7-9\"), up to 8 "
-                              "at a time: {\"results\":[{\"printer\",\"ok\",\"error\"?}]}, exit 1 when any failed",
-                              &args.printers, "LIST", false, &args.printersGiven}},
-                  [&args](CliSession& session, std::size_t mark) { return Load(session, mark, args); }});
+    registry.Add(
+        {{"settings", "load"},
+         "Apply the values of FILE and Set; a file made for another window is refused (exit 2)",
+         {Positional("FILE", "The settings file", &args.file, true),
+          OptionSpec{"--printers",
+                     "Apply FILE to these entries of the printer list (\"2-50\", \"1,3,7-9\"), up to 8 "
+                     "at a time: {\"results\":[{\"printer\",\"ok\",\"error\"?}]}, exit 1 when any failed",
+                     &args.printers, "LIST", false, &args.printersGiven}},
+         [&args](CliSession& session, std::size_t mark) { return Load(session, mark, args); }});
 }
 
 } // namespace vorn::cli

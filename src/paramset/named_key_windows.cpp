@@ -848,10 +848,9 @@ std::string NamedKeyWindow::Sent(const NamedParam& row) const {
 
 void NamedKeyWindow::Send(std::string_view key, std::string_view value, bool lowerCase) {
     const std::string quoted = "\"" + std::string(key) + "\"";
-    if (lowerCase)
-        SendSetvalLower(env_.ctx, quoted, value);
-    else
-        SendSetval(env_.ctx, quoted, value);
+    const bool failed =
+        lowerCase ? SendSetvalLower(env_.ctx, quoted, value) : SendSetval(env_.ctx, quoted, value);
+    writeFailed_ = writeFailed_ || failed;
 }
 
 void NamedKeyWindow::SendRow(std::string_view control) {
@@ -895,11 +894,18 @@ WriteResult NamedKeyWindow::Write() {
         ShowErrorText(ErrorTextWithCode(Texts(), "_Err_OpenPort", port->result()));
         return {WriteStatus::Failed, true};
     }
+    writeFailed_ = false;
     if (kind_ == NamedWindowKind::Lirn)
         WriteLirn(port);
     else
         WriteKemp();
     port.reset();
+    // A printer that went away part of the way through has not taken the settings: no reset, and
+    // the user is told instead of being shown success.
+    if (writeFailed_) {
+        ShowErrorText(TextOf("_Err_WriteData"));
+        return {WriteStatus::Failed, true};
+    }
     SendDoCommand(ctx, KeyText(TextKey::ResetPrinter));
     return {WriteStatus::Written, true};
 }
@@ -927,7 +933,7 @@ void NamedKeyWindow::WriteLirn(std::optional<PortGuard>& port) {
         sendDots("txtZPrintWidth", 0, 108);
         sendDots("txtZPrintHeight", 0, 300);
     }
-    SendDoFrame(ctx, KeyText(TextKey::DemoLogicArea), false);
+    writeFailed_ = SendDoFrame(ctx, KeyText(TextKey::DemoLogicArea), false) || writeFailed_;
     // The printer takes the logic area and the following values on a new connection.
     port.reset();
     port.emplace(ctx.link);
@@ -951,7 +957,7 @@ void NamedKeyWindow::WriteLirn(std::optional<PortGuard>& port) {
     SendTearOff();
     if (antiSupported_)
         SendAntiAdhesive();
-    SendDoFrame(ctx, KeyText(TextKey::SaveParam), false);
+    writeFailed_ = SendDoFrame(ctx, KeyText(TextKey::SaveParam), false) || writeFailed_;
     ctx.link.clock().sleepMs(kSaveParamWaitMs);
 }
 

@@ -125,6 +125,8 @@ private:
     const std::vector<NamedParam>& rows_;
     std::vector<ValuePair> antiPairs_;
     bool antiSupported_ = false;
+    /// A write of the running Set failed (the printer went away): Set then reports a failure.
+    bool writeFailed_ = false;
     int tearRange_ = 120;
     std::string dpi_;
     std::string firstProtocol_; ///< the first "ppl" reply

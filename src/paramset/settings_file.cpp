@@ -64,11 +64,28 @@ std::optional<std::string> LoadSettingsFile(ParamWindow& window, std::string_vie
     const SettingsFileContents contents = ParseJsonSettings(window.WindowClass(), text);
     if (!contents.ok())
         return contents.error;
-    for (const auto& [control, value] : contents.values) {
-        if (auto refusal = window.EditRefusal(control, value))
-            return *refusal;
-        window.Edit(control, value);
+    // One control can decide another's list: a density of 25 exists only once the command set that
+    // has 30 steps is chosen, wherever the file holds the two. A value its list refuses waits for a
+    // later round; a file whose values never all fit is refused.
+    std::vector<std::pair<std::string, std::string>> pending = contents.values;
+    std::vector<std::pair<std::string, std::string>> applied; // control, what the window made of it
+    while (!pending.empty()) {
+        std::vector<std::pair<std::string, std::string>> refused;
+        for (const auto& [control, value] : pending) {
+            if (window.EditRefusal(control, value))
+                refused.emplace_back(control, value);
+            else
+                applied.emplace_back(control, window.Edit(control, value));
+        }
+        if (refused.size() == pending.size())
+            return *window.EditRefusal(refused.front().first, refused.front().second);
+        pending = std::move(refused);
     }
+    // Choosing a command set also resets the density and the code page to its defaults: a value
+    // that a later line undid is put back.
+    for (const auto& [control, value] : applied)
+        if (const Setting* s = window.Model().Find(control); s != nullptr && s->value != value)
+            window.Edit(control, value);
     return std::nullopt;
 }
 

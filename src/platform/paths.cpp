@@ -82,11 +82,29 @@ unsigned currentUmask() {
     return 022;
 }
 
+SaveStepHook& saveStepHook() {
+    static SaveStepHook hook;
+    return hook;
+}
+
+/// False, with errno EIO, when the test seam cuts the save before `step`.
+bool stepAllowed(SaveStep step) {
+    const auto& hook = saveStepHook();
+    if (hook.before && !hook.before(step)) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
+    const std::size_t chunk = saveStepHook().maxWriteChunk;
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        if (!stepAllowed(SaveStep::Write))
+            return false;
+        ssize_t n = ::write(fd, p, chunk > 0 ? std::min(chunk, left) : left);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -404,16 +422,18 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, std:
         newMode = 0666u & ~currentUmask();
 
     std::string temp = dir + "." + name + std::string(kTempMarker) + "XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    int fd = stepAllowed(SaveStep::CreateTemp) ? ::mkostemp(temp.data(), O_CLOEXEC) : -1;
     if (fd < 0) {
         logMessage(LogLevel::Warning, "paths",
                    "cannot create a temporary file in " + dir + ": " + errnoText(errno));
         return false;
     }
-    bool ok = ::fchmod(fd, newMode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, newMode) == 0 && writeAll(fd, bytes) && stepAllowed(SaveStep::SyncFile) &&
+              ::fsync(fd) == 0;
     int err = errno;
+    ok = stepAllowed(SaveStep::CloseFile) && ok;
     ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && (!stepAllowed(SaveStep::Rename) || ::rename(temp.c_str(), target.c_str()) != 0)) {
         err = errno;
         ok = false;
     }
@@ -427,7 +447,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, std:
     // The rename itself is only durable once the folder is on disk too; a folder that cannot be
     // synced leaves the save in doubt after a crash, so it is not reported as saved.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0 || ::fsync(dfd) != 0) {
+    if (dfd < 0 || !stepAllowed(SaveStep::SyncFolder) || ::fsync(dfd) != 0) {
         err = errno;
         if (dfd >= 0)
             ::close(dfd);
@@ -436,6 +456,10 @@ bool replaceFileAtomically(const std::string& path, std::string_view bytes, std:
     }
     ::close(dfd);
     return true;
+}
+
+void setSaveStepHookForTests(SaveStepHook hook) {
+    saveStepHook() = std::move(hook);
 }
 
 ReadStatus readLines(const std::string& path, std::size_t maxLineBytes,

@@ -127,6 +127,18 @@ std::uint64_t FilesReplacedCount();
 /// Tells the file caches of this process that a file was written by other means than
 /// replaceFileAtomically, so the next lookup looks at it again instead of waiting for its recheck.
 void NoteFileWritten();
+/// The steps of replaceFileAtomically, in order; Write comes once per write call.
+enum class SaveStep { CreateTemp, Write, SyncFile, CloseFile, Rename, SyncFolder };
+
+/// A seam for the tests that cut a save at every point: `before` runs before each step and makes it
+/// fail as an I/O error would when it answers false (or stops the process there); writes are split
+/// into calls of at most `maxWriteChunk` bytes (0: one call), so each piece is a point of its own.
+/// Install it before any thread saves; an empty hook is the normal program.
+struct SaveStepHook {
+    std::function<bool(SaveStep)> before;
+    std::size_t maxWriteChunk = 0;
+};
+void setSaveStepHookForTests(SaveStepHook hook);
 
 /// Reads a regular file line by line: `onLine` gets each line without its LF (and a CR before it).
 /// Memory is bounded by `maxLineBytes`, not by the file: a longer line ends the read as TooLarge.

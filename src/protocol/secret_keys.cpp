@@ -17,7 +17,8 @@ bool IsSecretKeyName(std::string_view key) {
     for (std::string_view part : {"pwd", "password", "passwd"})
         if (lower.find(part) != std::string::npos)
             return true;
-    return lower == "wlan_key";
+    // "wifi_update_params" carries the Wi-Fi settings, the password among them, in its one value.
+    return lower == "wlan_key" || lower == "wifi_update_params";
 }
 
 bool IsSecretKeyNumber(std::uint16_t number) {

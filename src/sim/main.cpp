@@ -1,6 +1,9 @@
 // vorn-printer-sim: a label printer in software, for tests, the CLI and the demo.
 //
-//   vorn-printer-sim [--tcp [ADDR:]PORT] [--pty] [--profile FILE] [--log FILE]
+//   vorn-printer-sim [--tcp [ADDR:]PORT] [--pty] [--profile FILE] [--log FILE] [--idle-timeout S]
+//
+// It faces the network in demos: a TCP client silent for --idle-timeout seconds (default 60; 0 never)
+// is let go, and the program keeps only a little of the traffic in memory (the --log file has it all).
 //
 // With --tcp the first line of stdout is the bound port (PORT 0 picks a free one); with --pty the
 // next line is the pseudo-terminal to open as a serial port. Diagnostics go to stderr. Runs until
@@ -22,7 +25,8 @@ constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
 
 void usage() {
-    std::cerr << "usage: vorn-printer-sim [--tcp [ADDR:]PORT] [--pty] [--profile FILE] [--log FILE]\n";
+    std::cerr << "usage: vorn-printer-sim [--tcp [ADDR:]PORT] [--pty] [--profile FILE] [--log FILE]"
+                 " [--idle-timeout SECONDS]\n";
 }
 
 // "9100", "0", "127.0.0.1:9100"
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
     });
 
     std::string tcpArg, profilePath, logPath;
+    int idleSeconds = 60;
     bool wantTcp = false, wantPty = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -78,6 +83,16 @@ int main(int argc, char** argv) {
                 usage();
                 return kExitUsage;
             }
+        } else if (arg == "--idle-timeout") {
+            std::string text;
+            int seconds = -1;
+            if (!next(text) ||
+                std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc{} ||
+                seconds < 0 || seconds > 86400) {
+                usage();
+                return kExitUsage;
+            }
+            idleSeconds = seconds;
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return kExitOk;
@@ -118,6 +133,12 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     vorn::sim::Simulator sim(profile);
+    vorn::sim::Simulator::Limits limits;
+    limits.logEvents = 1000;
+    limits.logBytes = 4u << 20;
+    limits.receivedBytes = 64u << 10;
+    limits.idleTimeoutMs = idleSeconds * 1000;
+    sim.setLimits(limits);
     if (!logPath.empty() && !sim.setLogFile(logPath)) {
         std::cerr << "vorn-printer-sim: cannot open log file " << logPath << '\n';
         return kExitFailed;

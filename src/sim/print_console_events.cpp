@@ -61,7 +61,7 @@ std::vector<std::string> jobLines(std::string_view text) {
     return lines;
 }
 
-std::optional<std::size_t> matchControlCodeCommand(const std::vector<std::uint8_t>& buf, bool atEnd) {
+std::optional<std::size_t> matchControlCodeCommand(std::span<const std::uint8_t> buf, bool atEnd) {
     constexpr std::size_t kLength = 6;
     if (buf.empty() || (buf[0] != 0x02 && buf[0] != 0x7E && buf[0] != 0x00))
         return std::nullopt;

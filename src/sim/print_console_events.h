@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ std::vector<std::string> jobLines(std::string_view text);
 
 /// Whether `buf` starts with a control-code switch: its length (6) when it does, 0 when what arrived
 /// so far may still become one, nullopt when it is none (or, `atEnd`, cannot become one any more).
-std::optional<std::size_t> matchControlCodeCommand(const std::vector<std::uint8_t>& buf, bool atEnd);
+std::optional<std::size_t> matchControlCodeCommand(std::span<const std::uint8_t> buf, bool atEnd);
 
 /// Fills a control-code switch event from its raw bytes: key kControlCodeAction, value the chosen set's
 /// name, keyNumber the prefix byte.

@@ -175,12 +175,12 @@ std::string eventToJsonLine(const Event& e) {
     if (!e.argument.empty())
         j["argument"] = e.argument;
     // Secrets (Wi-Fi and Bluetooth passwords) never go into the log.
-    const bool secret = IsSecretKeyName(e.key) ||
-                        (e.keyNumber >= 0 && IsSecretKeyNumber(static_cast<std::uint16_t>(e.keyNumber)));
+    // A frame cut before its end, or text that carries one, is judged by its bytes (isSecretEvent).
+    const bool secret = isSecretEvent(e);
     if (e.hasValue || e.kind == EventKind::Job)
-        j["value"] = secret ? std::string("***") : e.value;
+        j["value"] = secret ? std::string(kMaskedSecret) : e.value;
     if (e.kind == EventKind::Job)
-        j["lines"] = e.lines;
+        j["lines"] = secret ? std::vector<std::string>{std::string(kMaskedSecret)} : e.lines;
     if (e.access >= 0)
         j["access"] = e.access;
     if (e.keyNumber >= 0)
@@ -188,7 +188,7 @@ std::string eventToJsonLine(const Event& e) {
     if (e.length >= 0)
         j["length"] = e.length;
     if (!e.data.empty())
-        j["data"] = secret ? std::string("***") : hexSpaced(e.data);
+        j["data"] = secret ? std::string(kMaskedSecret) : hexSpaced(e.data);
     if (!secret)
         j["raw"] = hexSpaced(e.raw);
     j["error"] = e.error;

@@ -25,6 +25,11 @@ namespace {
 
 constexpr const char* kTag = "sim";
 constexpr std::size_t kReadChunk = 4096;
+// Clients served at once. Each has its own parser and replies; the printer state is shared.
+constexpr std::size_t kMaxClients = 4;
+// A client whose replies pile up unread is not read from until they drain: its own sends then
+// block, instead of the simulator's memory growing.
+constexpr std::size_t kMaxPendingReplyBytes = 1u << 20;
 
 void closeFd(int& fd) {
     if (fd >= 0)
@@ -59,9 +64,12 @@ struct Connection {
     std::size_t receivedCount = 0;
     std::size_t sentCount = 0;
     std::deque<PendingWrite> pending;
+    std::size_t pendingBytes = 0;
+    /// Last byte in or out (the idle timeout counts from here).
+    std::uint64_t lastActivityMs = 0;
 
     bool open() const { return fd >= 0; }
-    void reset(int newFd, bool pty) {
+    void reset(int newFd, bool pty, std::uint64_t now) {
         fd = newFd;
         isPty = pty;
         parser = WireParser();
@@ -69,6 +77,8 @@ struct Connection {
         receivedCount = 0;
         sentCount = 0;
         pending.clear();
+        pendingBytes = 0;
+        lastActivityMs = now;
     }
 };
 
@@ -80,10 +90,24 @@ struct Simulator::Impl {
     PrinterState state;
     PrinterState defaults;
     Faults faults;
-    std::vector<Event> log;
-    std::vector<std::uint8_t> received;
+    // What was received and parsed, for tests and the log; both keep only their newest part once
+    // they reach their limits, so a client sending without end cannot grow them without bound.
+    std::deque<Event> log;
+    std::size_t logBytes = 0;
+    std::size_t logLimitEvents = 200000;
+    std::size_t logLimitBytes = 64u << 20;
+    std::uint64_t droppedEvents = 0;
+    std::deque<std::uint8_t> received;
+    std::uint64_t receivedTotal = 0;
+    std::size_t receivedLimit = 64u << 20;
+    int idleTimeoutMs = 0;
+    /// Bytes held by the connections (parse buffers, unsent replies), and the most everything
+    /// held ever came to.
+    std::size_t connectionBytes = 0;
+    std::size_t peakHeldBytes = 0;
     int accepted = 0;
     int disconnects = 0;
+    int clientsEnded = 0; ///< TCP clients only (a pty hang-up is no client leaving)
     std::ofstream logFile;
 
     // Descriptors: set before the thread runs or under the mutex; read by the thread.
@@ -97,7 +121,7 @@ struct Simulator::Impl {
     std::atomic<bool> stopping{false};
 
     // Thread-only.
-    Connection client;
+    std::vector<std::unique_ptr<Connection>> clients;
     Connection pty;
 
     explicit Impl(Profile profile)
@@ -126,6 +150,16 @@ struct Simulator::Impl {
                     int afterMs = 0, bool replacesPending = false);
     void flushWrites(Connection& c, std::uint64_t now);
     void disconnect(Connection& c);
+    /// Memory an event takes in the log (its byte fields).
+    static std::size_t eventBytes(const Event& e) {
+        std::size_t n =
+            sizeof(Event) + e.raw.size() + e.data.size() + e.value.size() + e.key.size() + e.note.size();
+        for (const auto& l : e.lines)
+            n += l.size() + sizeof(std::string);
+        return n;
+    }
+    /// Drops the oldest log entries and received bytes beyond their limits (under the mutex).
+    void trimLocked();
 };
 
 bool Simulator::Impl::ensureThread(std::string* error) {
@@ -141,6 +175,17 @@ bool Simulator::Impl::ensureThread(std::string* error) {
     return true;
 }
 
+void Simulator::Impl::trimLocked() {
+    while (!log.empty() && (log.size() > logLimitEvents || logBytes > logLimitBytes)) {
+        logBytes -= eventBytes(log.front());
+        log.pop_front();
+        ++droppedEvents;
+    }
+    if (received.size() > receivedLimit)
+        received.erase(received.begin(),
+                       received.begin() + static_cast<std::ptrdiff_t>(received.size() - receivedLimit));
+}
+
 void Simulator::Impl::logEvents(std::vector<Event> events) {
     {
         std::lock_guard lock(mutex);
@@ -149,8 +194,10 @@ void Simulator::Impl::logEvents(std::vector<Event> events) {
                 logFile << eventToJsonLine(e) << '\n' << std::flush;
             if (e.error)
                 logMessage(LogLevel::Warning, kTag, std::string(eventKindName(e.kind)) + ": " + e.note);
+            logBytes += eventBytes(e);
             log.push_back(std::move(e));
         }
+        trimLocked();
     }
     changed.notify_all();
 }
@@ -163,8 +210,14 @@ void Simulator::Impl::queueReply(Connection& c, std::vector<std::uint8_t> reply,
         for (auto& b : reply)
             b ^= 0xA5;
     if (replacesPending)
-        std::erase_if(c.pending, [&](const PendingWrite& w) { return w.dueMs > now; });
+        std::erase_if(c.pending, [&](const PendingWrite& w) {
+            if (w.dueMs <= now)
+                return false;
+            c.pendingBytes -= w.bytes.size();
+            return true;
+        });
     std::uint64_t due = now + static_cast<std::uint64_t>(f.replyDelayMs + afterMs);
+    c.pendingBytes += reply.size();
     if (f.splitAfter >= 0 && static_cast<std::size_t>(f.splitAfter) < reply.size()) {
         auto cut = reply.begin() + f.splitAfter;
         c.pending.push_back({due, {reply.begin(), cut}});
@@ -272,9 +325,12 @@ void Simulator::Impl::disconnect(Connection& c) {
         closeFd(c.fd);
     }
     c.pending.clear();
+    c.pendingBytes = 0;
     {
         std::lock_guard lock(mutex);
         ++disconnects;
+        if (!c.isPty)
+            ++clientsEnded;
     }
     changed.notify_all();
 }
@@ -303,9 +359,13 @@ void Simulator::Impl::handleInput(Connection& c, std::uint64_t now) {
         closeNow = true;
     }
     c.receivedCount += take;
+    c.lastActivityMs = now;
     {
         std::lock_guard lock(mutex);
         received.insert(received.end(), buf, buf + take);
+        receivedTotal += take;
+        if (received.size() > receivedLimit)
+            trimLocked();
     }
     changed.notify_all();
     c.parser.append(std::span(buf, take), now);
@@ -342,6 +402,9 @@ void Simulator::Impl::flushWrites(Connection& c, std::uint64_t now) {
             }
         }
         c.sentCount += static_cast<std::size_t>(n);
+        c.pendingBytes -= static_cast<std::size_t>(n);
+        if (n > 0)
+            c.lastActivityMs = now;
         if (cut && static_cast<std::size_t>(n) == len) {
             disconnect(c);
             return;
@@ -361,16 +424,25 @@ void Simulator::Impl::run() {
             listenNow = listenFd;
             ptyNow = ptyMaster;
         }
-        if (ptyNow >= 0 && !pty.open())
-            pty.reset(ptyNow, true);
-
         std::uint64_t now = systemClock().tickMs();
-        pollfd fds[4];
+        if (ptyNow >= 0 && !pty.open())
+            pty.reset(ptyNow, true, now);
+        std::erase_if(clients, [](const std::unique_ptr<Connection>& c) { return !c->open(); });
+        int idleLimit;
+        {
+            std::lock_guard lock(mutex);
+            idleLimit = idleTimeoutMs;
+        }
+
+        pollfd fds[3 + kMaxClients];
         int nfds = 0;
         fds[nfds++] = {wakeFd, POLLIN, 0};
-        int listenIdx = -1, clientIdx = -1, ptyIdx = -1;
-        // One client at a time: the next one waits in the backlog until this one leaves.
-        if (listenNow >= 0 && !client.open()) {
+        int listenIdx = -1, ptyIdx = -1;
+        int clientIdx[kMaxClients];
+        std::fill(std::begin(clientIdx), std::end(clientIdx), -1);
+        // A few clients at once; more wait in the backlog until one leaves (an idle one is let go
+        // after the idle timeout, so it cannot hold its place for ever).
+        if (listenNow >= 0 && clients.size() < kMaxClients) {
             listenIdx = nfds;
             fds[nfds++] = {listenNow, POLLIN, 0};
         }
@@ -378,7 +450,12 @@ void Simulator::Impl::run() {
         auto addConnection = [&](Connection& c, int& idx) {
             if (!c.open())
                 return;
-            short events = POLLIN;
+            short events = c.pendingBytes < kMaxPendingReplyBytes ? POLLIN : 0;
+            if (!c.isPty && idleLimit > 0) {
+                const std::uint64_t idleDue = c.lastActivityMs + static_cast<std::uint64_t>(idleLimit);
+                const int wait = idleDue <= now ? 0 : static_cast<int>(idleDue - now);
+                timeout = timeout < 0 ? wait : std::min(timeout, wait);
+            }
             if (!c.pending.empty()) {
                 std::uint64_t due = c.pending.front().dueMs;
                 if (due <= now)
@@ -394,7 +471,9 @@ void Simulator::Impl::run() {
             idx = nfds;
             fds[nfds++] = {c.fd, events, 0};
         };
-        addConnection(client, clientIdx);
+        const std::size_t polledClients = clients.size();
+        for (std::size_t i = 0; i < polledClients; ++i)
+            addConnection(*clients[i], clientIdx[i]);
         addConnection(pty, ptyIdx);
 
         int rc = ::poll(fds, static_cast<nfds_t>(nfds), timeout);
@@ -410,13 +489,18 @@ void Simulator::Impl::run() {
         if (stopping)
             break;
         if (listenIdx >= 0 && (fds[listenIdx].revents & POLLIN)) {
-            int fd = ::accept4(listenNow, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0) {
-                client.reset(fd, false);
-                {
-                    std::lock_guard lock(mutex);
+            // Accepted and counted in one step, so that waitUntilServed never sees a client that
+            // left the backlog but is not counted yet.
+            int fd;
+            {
+                std::lock_guard lock(mutex);
+                fd = ::accept4(listenNow, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd >= 0)
                     ++accepted;
-                }
+            }
+            if (fd >= 0) {
+                clients.push_back(std::make_unique<Connection>());
+                clients.back()->reset(fd, false, now);
                 changed.notify_all();
             }
         }
@@ -428,17 +512,37 @@ void Simulator::Impl::run() {
                 handleInput(c, now);
             if (c.open())
                 flushWrites(c, now);
+            // A large unfinished frame put off while bytes kept coming is tried once the line is quiet.
+            if (c.open() && !c.receiver && c.parser.reparseDue(now))
+                pump(c, now);
             // A transfer in progress keeps its bytes: the quiet flush is for frames only.
             if (c.open() && c.receiver)
                 idleReceiver(c, now);
             else if (c.open())
                 handleEvents(c, c.parser.idle(now), now);
+            if (c.open() && !c.isPty && idleLimit > 0 &&
+                now >= c.lastActivityMs + static_cast<std::uint64_t>(idleLimit)) {
+                logMessage(LogLevel::Info, kTag,
+                           "closing a client idle for " + std::to_string(idleLimit) + " ms");
+                disconnect(c);
+            }
         };
-        service(client, clientIdx);
+        // Accepting may have added a client after the poll; it is served from the next round.
+        for (std::size_t i = 0; i < polledClients; ++i)
+            service(*clients[i], clientIdx[i]);
         service(pty, ptyIdx);
+        std::size_t held = pty.parser.bufferCapacity() + pty.pendingBytes;
+        for (const auto& c : clients)
+            held += c->parser.bufferCapacity() + c->pendingBytes;
+        {
+            std::lock_guard lock(mutex);
+            connectionBytes = held;
+            peakHeldBytes = std::max(peakHeldBytes, held + logBytes + received.size());
+        }
     }
     // Whatever was still buffered is logged before the descriptors go.
-    disconnect(client);
+    for (auto& c : clients)
+        disconnect(*c);
     if (pty.open())
         handleEvents(pty, pty.parser.finish(), systemClock().tickMs());
 }
@@ -561,7 +665,7 @@ void Simulator::stop() {
     closeFd(d.ptyMaster);
     closeFd(d.ptySlave);
     closeFd(d.wakeFd);
-    d.client.fd = -1; // closed by the thread on its way out
+    d.clients.clear(); // closed by the thread on its way out
     d.pty.fd = -1;
 }
 
@@ -589,12 +693,41 @@ bool Simulator::setLogFile(const std::string& path) {
 
 std::vector<std::uint8_t> Simulator::received() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->received;
+    return {impl_->received.begin(), impl_->received.end()};
+}
+
+std::uint64_t Simulator::receivedCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->receivedTotal;
 }
 
 std::vector<Event> Simulator::events() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->log;
+    return {impl_->log.begin(), impl_->log.end()};
+}
+
+std::size_t Simulator::peakHeldBytes() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->peakHeldBytes;
+}
+
+std::uint64_t Simulator::eventCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->droppedEvents + impl_->log.size();
+}
+
+void Simulator::setLimits(const Limits& limits) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->logLimitEvents = limits.logEvents;
+    impl_->logLimitBytes = limits.logBytes;
+    impl_->receivedLimit = limits.receivedBytes;
+    impl_->idleTimeoutMs = limits.idleTimeoutMs;
+    impl_->trimLocked();
+}
+
+Simulator::Limits Simulator::limits() const {
+    std::lock_guard lock(impl_->mutex);
+    return {impl_->logLimitEvents, impl_->logLimitBytes, impl_->receivedLimit, impl_->idleTimeoutMs};
 }
 
 std::vector<Event> Simulator::errors() const {
@@ -622,25 +755,47 @@ std::vector<Event> Simulator::eventsOf(EventKind kind) const {
 void Simulator::clearLog() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+    impl_->logBytes = 0;
+    impl_->droppedEvents = 0;
     impl_->received.clear();
+    impl_->receivedTotal = 0;
 }
 
 bool Simulator::waitForEvents(std::size_t count, int timeoutMs) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [&] { return impl_->log.size() >= count; });
+                                   [&] { return impl_->droppedEvents + impl_->log.size() >= count; });
 }
 
 bool Simulator::waitForReceived(std::size_t count, int timeoutMs) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [&] { return impl_->received.size() >= count; });
+                                   [&] { return impl_->receivedTotal >= count; });
 }
 
 bool Simulator::waitForDisconnects(int count, int timeoutMs) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                    [&] { return impl_->disconnects >= count; });
+}
+
+bool Simulator::waitUntilServed(int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock lock(impl_->mutex);
+    for (;;) {
+        // A client that connected, wrote and left may still wait in the backlog: the listening
+        // socket then polls readable. Nothing notifies when one arrives, hence the short waits.
+        bool waiting = false;
+        if (impl_->listenFd >= 0) {
+            pollfd pending{impl_->listenFd, POLLIN, 0};
+            waiting = ::poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN) != 0;
+        }
+        if (!waiting && impl_->clientsEnded >= impl_->accepted)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        impl_->changed.wait_for(lock, std::chrono::milliseconds(5));
+    }
 }
 
 int Simulator::connectionsAccepted() const {

@@ -1,7 +1,10 @@
 #pragma once
 // The printer simulator in-process: one simulated printer behind a TCP port on 127.0.0.1 (or another
-// address) and/or a pseudo-terminal, served by a thread of its own. Clients are accepted one after
-// another, one at a time, as a real network printer does; the pty is always "connected".
+// address) and/or a pseudo-terminal, served by a thread of its own. Up to four TCP clients are served
+// at once (each with its own parser and replies, one printer state); the pty is always "connected".
+// It faces the network in demos, so what one client sends never grows memory without bound: the
+// kept log and received bytes have limits (Limits), a client whose replies pile up unread is not
+// read from, and an idle client can be let go.
 //
 // Typical test:
 //     vorn::sim::Simulator sim;                 // default profile (a TSPL printer)
@@ -66,11 +69,28 @@ public:
     /// Appends every event as a JSON line to `path` (created or appended). False when it cannot be opened.
     bool setLogFile(const std::string& path);
 
+    /// What the simulator keeps of its traffic, and how long a silent client may stay.
+    struct Limits {
+        std::size_t logEvents = 200000;        ///< events kept (the oldest go first)
+        std::size_t logBytes = 64u << 20;      ///< bytes the kept events may hold
+        std::size_t receivedBytes = 64u << 20; ///< newest received bytes kept for received()
+        int idleTimeoutMs = 0;                 ///< a TCP client silent this long is closed (0: never)
+    };
+    void setLimits(const Limits& limits);
+    Limits limits() const;
+    /// The most memory the kept log, the kept received bytes, the parse buffers and the unsent
+    /// replies together ever held (sampled after each round of the serving thread).
+    std::size_t peakHeldBytes() const;
+
     // --- what was received -------------------------------------------------------------------
-    std::vector<std::uint8_t> received() const; ///< every byte received since start or clearLog()
-    std::vector<Event> events() const;          ///< everything parsed, in order
-    std::vector<Event> errors() const;          ///< events with error set
-    std::vector<Event> jobs() const;            ///< command-language jobs
+    /// The bytes received since start or clearLog() (the newest Limits::receivedBytes of them).
+    std::vector<std::uint8_t> received() const;
+    std::uint64_t receivedCount() const; ///< every byte received since start or clearLog()
+    /// Everything parsed, in order (the newest Limits::logEvents of them).
+    std::vector<Event> events() const;
+    std::uint64_t eventCount() const;  ///< events parsed since start or clearLog(), kept or not
+    std::vector<Event> errors() const; ///< events with error set
+    std::vector<Event> jobs() const;   ///< command-language jobs
     std::vector<Event> eventsOf(EventKind kind) const;
     void clearLog();
     /// Waits until at least `count` events are logged; false on timeout.
@@ -79,6 +99,9 @@ public:
     bool waitForReceived(std::size_t count, int timeoutMs) const;
     /// Waits until `count` TCP clients have disconnected (their buffered input is then logged).
     bool waitForDisconnects(int count, int timeoutMs) const;
+    /// Waits until every TCP client that connected so far, those still in the listen backlog
+    /// included, was served and has left; false on timeout.
+    bool waitUntilServed(int timeoutMs) const;
     int connectionsAccepted() const;
 
     // --- state ---------------------------------------------------------------------------------

@@ -13,22 +13,21 @@ constexpr std::size_t kMaxCommandLine = 4096;
 
 enum class Prefix { No, Partial, Full };
 
-Prefix prefixAt(const std::vector<std::uint8_t>& buf, std::string_view word) {
+Prefix prefixAt(std::span<const std::uint8_t> buf, std::string_view word) {
     const std::size_t n = std::min(buf.size(), word.size());
     if (!std::equal(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(n), buf.begin()))
         return Prefix::No;
     return n == word.size() ? Prefix::Full : Prefix::Partial;
 }
 
-std::string text(const std::vector<std::uint8_t>& buf, std::size_t from, std::size_t to) {
+std::string text(std::span<const std::uint8_t> buf, std::size_t from, std::size_t to) {
     return std::string(buf.begin() + static_cast<std::ptrdiff_t>(from),
                        buf.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 /// Takes `len` bytes from the front of `buf`; the first `rawKept` of them go into the event's raw bytes
 /// (a download's payload lives in `data`, not twice).
-Event take(std::vector<std::uint8_t>& buf, std::size_t len, std::size_t rawKept, const char* language,
-           const char* action) {
+Event take(WireBuffer& buf, std::size_t len, std::size_t rawKept, const char* language, const char* action) {
     Event e;
     e.kind = EventKind::Storage;
     e.key = language;
@@ -46,7 +45,7 @@ void markError(Event& e, std::string why) {
     e.note += std::move(why);
 }
 
-std::size_t find(const std::vector<std::uint8_t>& buf, std::string_view what, std::size_t from) {
+std::size_t find(std::span<const std::uint8_t> buf, std::string_view what, std::size_t from) {
     if (from >= buf.size())
         return std::string::npos;
     auto it =
@@ -55,7 +54,7 @@ std::size_t find(const std::vector<std::uint8_t>& buf, std::string_view what, st
 }
 
 /// A whole number of decimal digits in [from, to); nullopt when anything else is there.
-std::optional<std::size_t> decimal(const std::vector<std::uint8_t>& buf, std::size_t from, std::size_t to) {
+std::optional<std::size_t> decimal(std::span<const std::uint8_t> buf, std::size_t from, std::size_t to) {
     if (from >= to || to - from > 9)
         return std::nullopt;
     std::size_t value = 0;
@@ -77,8 +76,7 @@ int hexDigit(std::uint8_t c) {
     return -1;
 }
 
-StorageParse incomplete(std::vector<std::uint8_t>& buf, bool atEnd, const char* language, const char* what,
-                        Event& event) {
+StorageParse incomplete(WireBuffer& buf, bool atEnd, const char* language, const char* what, Event& event) {
     if (!atEnd && buf.size() <= kMaxStorageDownload + kMaxCommandLine)
         return StorageParse::NeedMore;
     event = take(buf, buf.size(), 64, language, "download");
@@ -91,8 +89,7 @@ StorageParse incomplete(std::vector<std::uint8_t>& buf, bool atEnd, const char* 
 
 /// The quoted name at `at` (after an optional drive "E," or "F,"): the position after the closing
 /// quote, or npos.
-std::size_t quotedName(const std::vector<std::uint8_t>& buf, std::size_t at, std::size_t end,
-                       std::string& name) {
+std::size_t quotedName(const WireBuffer& buf, std::size_t at, std::size_t end, std::string& name) {
     if (at + 1 < end && (buf[at] == 'E' || buf[at] == 'F') && buf[at + 1] == ',')
         at += 2;
     if (at >= end || buf[at] != '"')
@@ -104,8 +101,8 @@ std::size_t quotedName(const std::vector<std::uint8_t>& buf, std::size_t at, std
     return close + 1;
 }
 
-StorageParse parseTsplLine(std::vector<std::uint8_t>& buf, bool atEnd, std::string_view word,
-                           const char* action, Event& event) {
+StorageParse parseTsplLine(WireBuffer& buf, bool atEnd, std::string_view word, const char* action,
+                           Event& event) {
     const std::size_t lf = find(buf, "\n", 0);
     if (lf == std::string::npos) {
         if (!atEnd && buf.size() < kMaxCommandLine)
@@ -131,7 +128,7 @@ StorageParse parseTsplLine(std::vector<std::uint8_t>& buf, bool atEnd, std::stri
     return StorageParse::Done;
 }
 
-StorageParse parseTsplDownload(std::vector<std::uint8_t>& buf, bool atEnd, Event& event) {
+StorageParse parseTsplDownload(WireBuffer& buf, bool atEnd, Event& event) {
     constexpr std::string_view kWord = "DOWNLOAD ";
     const std::size_t lineLimit = std::min(buf.size(), kMaxCommandLine);
     std::string name;
@@ -139,7 +136,10 @@ StorageParse parseTsplDownload(std::vector<std::uint8_t>& buf, bool atEnd, Event
     if (afterName == std::string::npos || afterName >= buf.size()) {
         if (!atEnd && buf.size() < kMaxCommandLine)
             return StorageParse::NeedMore;
-        event = take(buf, std::min(buf.size(), find(buf, "\n", 0) + 1), 64, "TSPL", "download");
+        // Up to the line end, or everything when none came (npos + 1 would take nothing, and the
+        // parser would be handed the same bytes for ever).
+        const std::size_t lf = find(buf, "\n", 0);
+        event = take(buf, lf == std::string::npos ? buf.size() : lf + 1, 64, "TSPL", "download");
         event.kind = EventKind::Error;
         markError(event, "bad frame: DOWNLOAD without a quoted name");
         return StorageParse::Done;
@@ -169,8 +169,7 @@ StorageParse parseTsplDownload(std::vector<std::uint8_t>& buf, bool atEnd, Event
         event.data = std::move(data);
         return StorageParse::Done;
     }
-    if (prefixAt(std::vector<std::uint8_t>(buf.begin() + static_cast<std::ptrdiff_t>(afterName), buf.end()),
-                 "\r\n") == Prefix::No) {
+    if (prefixAt(buf.view().subspan(afterName), "\r\n") == Prefix::No) {
         event = take(buf, afterName, afterName, "TSPL", "download");
         event.kind = EventKind::Error;
         markError(event, "bad frame: DOWNLOAD name followed by neither a length nor a line end");
@@ -193,7 +192,7 @@ StorageParse parseTsplDownload(std::vector<std::uint8_t>& buf, bool atEnd, Event
 // --- ZPL --------------------------------------------------------------------------------------------
 
 /// "~DGE:" or "~DSE:" up to the name's comma: the name and the position after the comma.
-std::size_t zplName(const std::vector<std::uint8_t>& buf, std::string& name) {
+std::size_t zplName(const WireBuffer& buf, std::string& name) {
     if (buf.size() < 5 || buf[4] != ':')
         return std::string::npos;
     const std::size_t comma = find(buf, ",", 5);
@@ -203,7 +202,7 @@ std::size_t zplName(const std::vector<std::uint8_t>& buf, std::string& name) {
     return comma + 1;
 }
 
-StorageParse parseZplGraphic(std::vector<std::uint8_t>& buf, bool atEnd, Event& event) {
+StorageParse parseZplGraphic(WireBuffer& buf, bool atEnd, Event& event) {
     if (buf.size() < 5 && !atEnd)
         return StorageParse::NeedMore;
     std::string name;
@@ -251,7 +250,7 @@ StorageParse parseZplGraphic(std::vector<std::uint8_t>& buf, bool atEnd, Event& 
     return StorageParse::Done;
 }
 
-StorageParse parseZplFont(std::vector<std::uint8_t>& buf, bool atEnd, Event& event) {
+StorageParse parseZplFont(WireBuffer& buf, bool atEnd, Event& event) {
     if (buf.size() < 5 && !atEnd)
         return StorageParse::NeedMore;
     std::string name;
@@ -287,14 +286,13 @@ StorageParse parseZplFont(std::vector<std::uint8_t>& buf, bool atEnd, Event& eve
 // --- DPL --------------------------------------------------------------------------------------------
 
 /// Swallows the line end after a DPL command: its CR code, CR, LF in any run.
-std::size_t skipLineEnd(const std::vector<std::uint8_t>& buf, std::size_t at, std::uint8_t cr) {
+std::size_t skipLineEnd(const WireBuffer& buf, std::size_t at, std::uint8_t cr) {
     while (at < buf.size() && (buf[at] == cr || buf[at] == '\r' || buf[at] == '\n'))
         ++at;
     return at;
 }
 
-StorageParse parseDplDownload(std::vector<std::uint8_t>& buf, bool atEnd, const StorageDialect& d,
-                              Event& event) {
+StorageParse parseDplDownload(WireBuffer& buf, bool atEnd, const StorageDialect& d, Event& event) {
     // SOH D STX then IEB (image, BMP) or iET (font).
     if (buf.size() < 6)
         return atEnd ? StorageParse::NoMatch : StorageParse::NeedMore;
@@ -371,8 +369,7 @@ StorageParse parseDplDownload(std::vector<std::uint8_t>& buf, bool atEnd, const 
     return StorageParse::Done;
 }
 
-StorageParse parseDplCommand(std::vector<std::uint8_t>& buf, bool atEnd, const StorageDialect& d,
-                             Event& event) {
+StorageParse parseDplCommand(WireBuffer& buf, bool atEnd, const StorageDialect& d, Event& event) {
     if (buf.size() < 2)
         return atEnd ? StorageParse::NoMatch : StorageParse::NeedMore;
     if (buf[1] == 'L') {
@@ -436,8 +433,7 @@ StorageParse parseDplCommand(std::vector<std::uint8_t>& buf, bool atEnd, const S
 
 } // namespace
 
-StorageParse parseStorageCommand(std::vector<std::uint8_t>& buf, bool atEnd, const StorageDialect& dialect,
-                                 Event& event) {
+StorageParse parseStorageCommand(WireBuffer& buf, bool atEnd, const StorageDialect& dialect, Event& event) {
     if (buf.empty())
         return StorageParse::NoMatch;
     if (dialect.dpl) {

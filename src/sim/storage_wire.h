@@ -21,6 +21,7 @@
 // "download", "font", "label", "command"), the stored name in `value` and a download's bytes in
 // `data`. Pure code.
 
+#include "sim/wire_buffer.h"
 #include "sim/wire_parser.h"
 
 #include <cstdint>
@@ -43,8 +44,7 @@ enum class StorageParse { NoMatch, NeedMore, Done };
 /// Recognises a storage command at the start of `buf`. Done: `event` is filled and its bytes are
 /// taken from `buf`. NeedMore: it may be one, wait (never returned with `atEnd`; then an incomplete
 /// command is an error event). NoMatch: the bytes are something else.
-StorageParse parseStorageCommand(std::vector<std::uint8_t>& buf, bool atEnd, const StorageDialect& dialect,
-                                 Event& event);
+StorageParse parseStorageCommand(WireBuffer& buf, bool atEnd, const StorageDialect& dialect, Event& event);
 
 /// Largest download a storage command may announce.
 inline constexpr std::size_t kMaxStorageDownload = 16u * 1024 * 1024;

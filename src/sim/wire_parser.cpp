@@ -1,5 +1,6 @@
 #include "sim/wire_parser.h"
 
+#include "protocol/secret_keys.h"
 #include "sim/print_console_events.h"
 #include "sim/storage_wire.h"
 
@@ -19,6 +20,15 @@ constexpr std::size_t kBlockSize = 256;
 constexpr std::size_t kMaxTextFrame = 4096;
 // Jobs may carry inline bitmaps; a job that has not ended after this many bytes is cut.
 constexpr std::size_t kMaxJob = 4 * 1024 * 1024;
+// A run of bytes that are no frame is reported in pieces of at most this size.
+constexpr std::size_t kMaxUnparsedRun = 4096;
+// Notes show at most this many bytes of a frame in hexadecimal.
+constexpr std::size_t kNoteBytes = 64;
+// An unfinished frame this large is not parsed again on every read (each attempt scans it whole):
+// only once the buffer has grown by half again, or the line has been quiet for kReparseQuietMs.
+// The work per received byte stays constant, and a finished frame waits at most the quiet gap.
+constexpr std::size_t kReparseAfter = 64 * 1024;
+constexpr std::uint64_t kReparseQuietMs = 10;
 
 // Fixed byte actions of the main window (and the firmware window's mode switch).
 struct FixedCommand {
@@ -68,7 +78,7 @@ constexpr std::array<std::uint8_t, 6> kEscSelfTest{0x1D, 0x28, 0x41, 0x02, 0x00,
 
 enum class Match { No, Partial, Full };
 
-Match matchAt(const std::vector<std::uint8_t>& buf, std::span<const std::uint8_t> pattern) {
+Match matchAt(std::span<const std::uint8_t> buf, std::span<const std::uint8_t> pattern) {
     std::size_t n = std::min(buf.size(), pattern.size());
     if (!std::equal(pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(n), buf.begin()))
         return Match::No;
@@ -104,7 +114,7 @@ struct JobEnd {
 };
 
 template <typename Pred>
-JobEnd endOfLineWhere(const std::vector<std::uint8_t>& buf, std::size_t from, Pred isEnd) {
+JobEnd endOfLineWhere(std::span<const std::uint8_t> buf, std::size_t from, Pred isEnd) {
     std::size_t start = from;
     for (std::size_t i = from; i < buf.size(); ++i) {
         if (i == start && i > from && buf[i] == kPrefix[0] && buf.size() - i >= 2 && buf[i + 1] == kPrefix[1])
@@ -147,12 +157,31 @@ bool isEplPrintLine(const std::string& line) {
     return digit;
 }
 
-Event makeEvent(EventKind kind, std::vector<std::uint8_t>& buf, std::size_t len) {
+Event makeEvent(EventKind kind, WireBuffer& buf, std::size_t len) {
     Event e;
     e.kind = kind;
     e.raw.assign(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(len));
     buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(len));
     return e;
+}
+
+// What kind of control frame a run of bytes is the cut-short start of.
+enum class CutFrame { None, Text, Binary };
+
+} // namespace
+
+CutFrame cutFrameOf(std::span<const std::uint8_t> raw);
+std::size_t binaryRest(std::span<const std::uint8_t> raw);
+
+namespace {
+
+// The bytes of a frame for a note: the first kNoteBytes in hexadecimal, and how many there were.
+std::string hexNote(std::span<const std::uint8_t> raw) {
+    if (mayHoldSecret(raw) || cutFrameOf(raw) != CutFrame::None)
+        return "(" + std::to_string(raw.size()) + " bytes, masked: they may hold a secret)";
+    if (raw.size() <= kNoteBytes)
+        return hexSpaced(raw);
+    return hexSpaced(raw.first(kNoteBytes)) + " ... (" + std::to_string(raw.size()) + " bytes)";
 }
 
 void markError(Event& e, std::string note) {
@@ -360,10 +389,82 @@ bool isKnownKeyNumber(int number) {
 }
 
 std::size_t WireParser::textLineEnd(std::size_t from) const {
-    for (std::size_t i = from; i < buf_.size(); ++i)
-        if (buf_[i] == '\n')
-            return i;
-    return std::string::npos;
+    if (from >= buf_.size())
+        return std::string::npos;
+    const void* lf = std::memchr(buf_.data() + from, '\n', buf_.size() - from);
+    return lf == nullptr ? std::string::npos
+                         : static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - buf_.data());
+}
+
+bool mayHoldSecret(std::span<const std::uint8_t> bytes) {
+    // A binary key frame (prefix, verb, CR LF, access, key number) of a secret key.
+    for (std::size_t at = 0; at + kBinaryHeader - 1 <= bytes.size(); ++at) {
+        if (bytes[at] != kPrefix[0] ||
+            !std::equal(kPrefix.begin(), kPrefix.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                        bytes.begin() +
+                            static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + kPrefix.size()))))
+            continue;
+        const std::size_t key = at + 16;
+        if (key + 1 < bytes.size() &&
+            IsSecretKeyNumber(static_cast<std::uint16_t>(bytes[key] | (bytes[key + 1] << 8))))
+            return true;
+    }
+    // Every quoted word (and the word after an opening quote that never closed).
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '"')
+            continue;
+        std::size_t close = i + 1;
+        while (close < bytes.size() && bytes[close] != '"' && bytes[close] != '\n')
+            ++close;
+        const std::string_view word(reinterpret_cast<const char*>(bytes.data()) + i + 1, close - i - 1);
+        if (IsSecretKeyName(word))
+            return true;
+        i = close < bytes.size() && bytes[close] == '"' ? close : close - 1;
+    }
+    return false;
+}
+
+CutFrame cutFrameOf(std::span<const std::uint8_t> raw) {
+    if (raw.size() < kPrefix.size() || !std::equal(kPrefix.begin(), kPrefix.end(), raw.begin()) ||
+        raw.back() == '\n')
+        return CutFrame::None;
+    const std::string_view verb(reinterpret_cast<const char*>(raw.data()) + kPrefix.size(),
+                                std::min<std::size_t>(raw.size() - kPrefix.size(), 8));
+    // Frames that only ask carry no value.
+    for (std::string_view ask : {std::string_view("getval "), std::string_view("getkey\r\n")})
+        if (verb.size() >= ask.size() && verb.substr(0, ask.size()) == ask)
+            return CutFrame::None;
+    constexpr std::string_view setkey = "setkey\r\n";
+    if (verb.size() >= setkey.size() && verb.substr(0, setkey.size()) == setkey) {
+        // A whole key frame of a key that is no secret is judged by its number, not by its cut.
+        if (raw.size() >= kBinaryHeader - 1 &&
+            !IsSecretKeyNumber(static_cast<std::uint16_t>(raw[16] | (raw[17] << 8))))
+            return CutFrame::None;
+        return CutFrame::Binary;
+    }
+    return CutFrame::Text;
+}
+
+std::size_t binaryRest(std::span<const std::uint8_t> raw) {
+    // Header complete: what its length byte still owes; else the most a value can be.
+    if (raw.size() >= kBinaryHeader)
+        return kBinaryHeader + raw[18] > raw.size() ? kBinaryHeader + raw[18] - raw.size() : 0;
+    return kBinaryHeader + 255 - raw.size();
+}
+
+bool isSecretEvent(const Event& e) {
+    return e.secret || IsSecretKeyName(e.key) || IsSecretKeyName(e.argument) ||
+           (e.keyNumber >= 0 && (e.kind == EventKind::Getkey || e.kind == EventKind::Setkey) &&
+            IsSecretKeyNumber(static_cast<std::uint16_t>(e.keyNumber)));
+}
+
+bool WireParser::mayStartFrame(std::uint8_t b) const {
+    // The first bytes of the frames and commands above that are not text: ESC (control frames,
+    // fixed commands), 12 (block commands), 1D (ESC self-test), 00 and 02 (DPL control-code switch),
+    // and the control codes of a DPL printer.
+    if (b == 0x1B || b == 0x12 || b == 0x1D || b == 0x00 || b == 0x02)
+        return true;
+    return dialect_ && dialect_->dpl && (b == dialect_->soh || b == dialect_->stx || b == dialect_->cr);
 }
 
 void WireParser::emitUnparsed(std::vector<Event>& out) {
@@ -374,11 +475,11 @@ void WireParser::emitUnparsed(std::vector<Event>& out) {
     e.raw = std::move(unparsed_);
     unparsed_.clear();
     e.error = true;
-    e.note = "unparsed: " + hexSpaced(e.raw);
+    e.note = "unparsed: " + hexNote(e.raw);
     out.push_back(std::move(e));
 }
 
-WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
+WireParser::Step WireParser::parseOneUnmasked(std::vector<Event>& out, bool atEnd) {
     auto emit = [&](Event e) {
         emitUnparsed(out);
         out.push_back(std::move(e));
@@ -388,9 +489,22 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         if (!atEnd)
             return Step::NeedMore;
         Event e = makeEvent(EventKind::Error, buf_, buf_.size());
-        markError(e, std::string("bad frame: incomplete ") + what + ": " + hexSpaced(e.raw));
+        markError(e, std::string("bad frame: incomplete ") + what + ": " + hexNote(e.raw));
         return emit(std::move(e));
     };
+
+    // A byte that is no text and starts no frame or command joins the unparsed run at once.
+    if (!isTextByte(buf_[0]) && !mayStartFrame(buf_[0])) {
+        std::size_t n = 1;
+        while (n < buf_.size() && !isTextByte(buf_[n]) && !mayStartFrame(buf_[n]) &&
+               unparsed_.size() + n < kMaxUnparsedRun)
+            ++n;
+        unparsed_.insert(unparsed_.end(), buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(n));
+        buf_.consume(n);
+        if (unparsed_.size() >= kMaxUnparsedRun)
+            emitUnparsed(out);
+        return Step::Done;
+    }
 
     // Control-protocol frames.
     switch (matchAt(buf_, kPrefix)) {
@@ -447,14 +561,14 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         }
         Event e = makeEvent(EventKind::Error, buf_, lf + 1);
         if (matched.empty()) {
-            markError(e, "bad frame: unknown verb: " + hexSpaced(e.raw));
+            markError(e, "bad frame: unknown verb: " + hexNote(e.raw));
         } else if (lf == 0 || e.raw[lf - 1] != '\r') {
-            markError(e, "bad frame: line ends with LF only: " + hexSpaced(e.raw));
+            markError(e, "bad frame: line ends with LF only: " + hexNote(e.raw));
         } else {
             std::string body(e.raw.begin() + kPrefix.size(), e.raw.end() - 2);
             parseTextFrame(e, body);
             if (e.kind == EventKind::Error)
-                e.note += ": " + hexSpaced(e.raw);
+                e.note += ": " + hexNote(e.raw);
         }
         return emit(std::move(e));
     }
@@ -525,7 +639,7 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
             return incomplete("ZZZ command");
         std::size_t len = lf == std::string::npos ? buf_.size() : lf + 1;
         Event e = makeEvent(EventKind::Error, buf_, len);
-        markError(e, "bad frame: unknown ZZZ command: " + hexSpaced(e.raw));
+        markError(e, "bad frame: unknown ZZZ command: " + hexNote(e.raw));
         return emit(std::move(e));
     }
 
@@ -543,7 +657,9 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
     // Command-language jobs and plain text.
     if (!isTextByte(buf_[0])) {
         unparsed_.push_back(buf_[0]);
-        buf_.erase(buf_.begin());
+        buf_.consume(1);
+        if (unparsed_.size() >= kMaxUnparsedRun)
+            emitUnparsed(out);
         return Step::Done;
     }
     auto job = [&](const char* language, JobEnd end) {
@@ -565,6 +681,8 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
     std::size_t s = 0;
     while (s < buf_.size() && (buf_[s] == '\r' || buf_[s] == '\n' || buf_[s] == ' '))
         ++s;
+    if (s == buf_.size() && s > kMaxTextFrame)
+        return job("TEXT", {s, true}); // line breaks and blanks only, and no end of them in sight
     std::string head(buf_.begin() + static_cast<std::ptrdiff_t>(s),
                      buf_.begin() + static_cast<std::ptrdiff_t>(std::min(buf_.size(), s + 64)));
     if (head.size() < 3 && !atEnd) {
@@ -590,8 +708,9 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
     }
     if (head.rfind("! ", 0) == 0 && head.size() > 2 && head[2] >= '0' && head[2] <= '9')
         return waitJob("CPCL", endOfLineWhere(buf_, s, [](const std::string& l) { return l == "PRINT"; }));
-    std::size_t firstEnd = textLineEnd(s);
-    if (firstEnd == std::string::npos && !atEnd && buf_.size() - s < 64)
+    // Only whether the first line ends within 64 bytes matters here; a longer search on every read
+    // of a long unended line would be wasted.
+    if (!atEnd && buf_.size() - s < 64 && textLineEnd(s) == std::string::npos)
         return Step::NeedMore;
     std::string firstLine = head.substr(0, head.find_first_of("\r\n"));
     while (!firstLine.empty() && firstLine.back() == ' ')
@@ -603,13 +722,84 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
         return waitJob("TSPL", endOfLineWhere(buf_, s, isTsplPrintLine));
     // Plain text: everything up to the next byte that cannot be text.
     auto stop = std::find_if(buf_.begin(), buf_.end(), [](std::uint8_t b) { return !isTextByte(b); });
-    if (stop == buf_.end() && !atEnd)
+    if (stop == buf_.end() && !atEnd && buf_.size() <= kMaxJob)
         return Step::NeedMore;
+    const auto textLength = static_cast<std::size_t>(stop - buf_.begin());
+    if (!unparsed_.empty() && stop != buf_.end() && unparsed_.size() + textLength < kMaxUnparsedRun &&
+        std::find(buf_.begin(), stop, '\n') == stop) {
+        // Text between bytes that are no frame, without a line end: more of the same garbage (one
+        // event for the run instead of one per printable piece of it).
+        unparsed_.insert(unparsed_.end(), buf_.begin(), stop);
+        buf_.consume(textLength);
+        return Step::Done;
+    }
     return job("TEXT", {static_cast<std::size_t>(stop - buf_.begin()), true});
 }
 
 void WireParser::setStorageDialect(const StorageDialect& dialect) {
-    dialect_ = std::make_shared<StorageDialect>(dialect);
+    // Called before every frame: a new copy only when the printer changed its language.
+    if (!dialect_ || !(*dialect_ == dialect))
+        dialect_ = std::make_shared<StorageDialect>(dialect);
+}
+
+WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
+    if (maskBytes_ > 0) {
+        // The rest of a cut binary key frame that may hold a secret: its value bytes.
+        Event e = makeEvent(EventKind::Error, buf_, std::min(maskBytes_, buf_.size()));
+        maskBytes_ -= e.raw.size();
+        e.secret = true;
+        markError(e, "bad frame: rest of a cut frame (" + std::to_string(e.raw.size()) +
+                         " bytes, masked: they may hold a secret)");
+        emitUnparsed(out);
+        out.push_back(std::move(e));
+        return Step::Done;
+    }
+    if (maskUntilLineEnd_) {
+        // The rest of a cut frame that may hold a secret: up to its line end, shown as bytes only.
+        const std::size_t lf = textLineEnd(0);
+        if (lf == std::string::npos && !atEnd && buf_.size() <= kMaxTextFrame)
+            return Step::NeedMore;
+        Event e = makeEvent(EventKind::Error, buf_, lf == std::string::npos ? buf_.size() : lf + 1);
+        e.secret = true;
+        markError(e, "bad frame: rest of a cut frame (" + std::to_string(e.raw.size()) +
+                         " bytes, masked: they may hold a secret)");
+        maskUntilLineEnd_ = lf == std::string::npos && !ending_;
+        emitUnparsed(out);
+        out.push_back(std::move(e));
+        return Step::Done;
+    }
+    const std::size_t before = out.size();
+    const Step step = parseOneUnmasked(out, atEnd);
+    for (std::size_t i = before; i < out.size(); ++i) {
+        Event& e = out[i];
+        if (e.kind != EventKind::Error && e.kind != EventKind::Job && e.kind != EventKind::Storage)
+            continue;
+        // A control frame cut before its end (a pause, a close): one that sets something may hold
+        // a secret whose key name did not arrive whole, so it is masked, and so is its rest, which
+        // would otherwise arrive as what looks like new input.
+        const CutFrame cut = cutFrameOf(e.raw);
+        if (cut != CutFrame::None || mayHoldSecret(e.raw)) {
+            e.secret = true;
+            // A quiet gap flushes the frame; the connection goes on and its rest may still come.
+            if (!ending_ && cut == CutFrame::Text)
+                maskUntilLineEnd_ = true;
+            if (!ending_ && cut == CutFrame::Binary)
+                maskBytes_ = binaryRest(e.raw);
+        }
+    }
+    if (step == Step::Done)
+        waitSize_ = 0;
+    else if (buf_.size() >= kReparseAfter)
+        waitSize_ = buf_.size();
+    return step;
+}
+
+bool WireParser::reparseDue(std::uint64_t nowMs) {
+    if (waitSize_ == 0 || waitQuietDone_ || nowMs < lastByteMs_ + kReparseQuietMs)
+        return false;
+    waitSize_ = 0;
+    waitQuietDone_ = true;
+    return true;
 }
 
 std::vector<Event> WireParser::feed(std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
@@ -622,13 +812,18 @@ std::vector<Event> WireParser::feed(std::span<const std::uint8_t> bytes, std::ui
 }
 
 void WireParser::append(std::span<const std::uint8_t> bytes, std::uint64_t nowMs) {
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         lastByteMs_ = nowMs;
-    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+        waitQuietDone_ = false;
+    }
+    buf_.append(bytes);
 }
 
 std::vector<Event> WireParser::next() {
     std::vector<Event> out;
+    // A large unfinished frame is tried again only once enough has arrived to be worth a new scan.
+    if (waitSize_ != 0 && buf_.size() < waitSize_ + waitSize_ / 2)
+        return out;
     // A step may only move a byte to the unparsed run; go on until a frame completes or input ends.
     while (out.empty() && !buf_.empty() && parseOne(out, false) == Step::Done) {
     }
@@ -636,34 +831,56 @@ std::vector<Event> WireParser::next() {
 }
 
 std::vector<std::uint8_t> WireParser::takeBuffered() {
-    std::vector<std::uint8_t> taken;
-    taken.swap(buf_);
-    return taken;
+    waitSize_ = 0;
+    return buf_.take();
 }
 
 void WireParser::putBack(std::span<const std::uint8_t> bytes) {
-    buf_.insert(buf_.begin(), bytes.begin(), bytes.end());
+    waitSize_ = 0;
+    buf_.prepend(bytes);
 }
 
 std::vector<Event> WireParser::idle(std::uint64_t nowMs) {
     if ((buf_.empty() && unparsed_.empty()) ||
         nowMs < lastByteMs_ + static_cast<std::uint64_t>(quietFlushMs_))
         return {};
-    return finish();
+    return flush(false);
 }
 
 std::vector<Event> WireParser::finish() {
+    return flush(true);
+}
+
+std::vector<Event> WireParser::flush(bool connectionEnds) {
+    ending_ = connectionEnds;
     std::vector<Event> out;
-    while (!buf_.empty())
+    while (!buf_.empty()) {
+        const std::size_t before = buf_.size();
         parseOne(out, true);
+        if (buf_.size() == before) {
+            // A step that took nothing at the end of input would repeat for ever: what is left is
+            // no frame.
+            Event e = makeEvent(EventKind::Error, buf_, buf_.size());
+            markError(e, "bad frame: unparsed at the end: " + hexNote(e.raw));
+            out.push_back(std::move(e));
+        }
+    }
     emitUnparsed(out);
+    if (connectionEnds) {
+        maskUntilLineEnd_ = false;
+        maskBytes_ = 0;
+    }
+    ending_ = false;
+    waitSize_ = 0;
+    buf_.shrink();
     return out;
 }
 
 int WireParser::msUntilFlush(std::uint64_t nowMs) const {
     if (buf_.empty() && unparsed_.empty())
         return -1;
-    std::uint64_t due = lastByteMs_ + static_cast<std::uint64_t>(quietFlushMs_);
+    const bool reparse = waitSize_ != 0 && !waitQuietDone_;
+    std::uint64_t due = lastByteMs_ + (reparse ? kReparseQuietMs : static_cast<std::uint64_t>(quietFlushMs_));
     return due <= nowMs ? 0 : static_cast<int>(due - nowMs);
 }
 

@@ -18,6 +18,8 @@
 //
 // Pure code: no file descriptors, no clock of its own; the caller passes the time in milliseconds.
 
+#include "sim/wire_buffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,7 +70,10 @@ struct Event {
     std::vector<std::uint8_t> raw;  ///< every byte of the frame exactly as received
     std::vector<std::string> lines; ///< Job: the lines of the job text (line ends removed)
     bool error = false;             ///< malformed, unknown key or number, or a rejected block
-    std::string note;               ///< why it is an error, or what the printer did ("stored", "incomplete")
+    /// The bytes may hold a secret (a password frame cut short or unparsed, its rest after a cut):
+    /// logs show neither its raw bytes nor its value, and its note names no byte.
+    bool secret = false;
+    std::string note; ///< why it is an error, or what the printer did ("stored", "incomplete")
     /// Set by the responder: its answer leaves this much later (a device at work), and replaces an
     /// answer not yet sent (one answer per label).
     int replyAfterMs = 0;
@@ -84,6 +89,14 @@ bool isKnownTextKey(std::string_view name);
 
 /// True for a numbered key that the product sends with getkey/setkey.
 bool isKnownKeyNumber(int number);
+
+/// True when received bytes may hold a secret: a quoted secret key name anywhere in them, or a
+/// binary key frame of a secret key number. Judged on the bytes alone, so a frame cut before its
+/// end is masked as surely as a whole one.
+bool mayHoldSecret(std::span<const std::uint8_t> bytes);
+
+/// True when an event's value, data or raw bytes must not be shown (see mayHoldSecret).
+bool isSecretEvent(const Event& event);
 
 struct PrinterState;
 struct StorageDialect;
@@ -147,10 +160,18 @@ public:
     /// The connection ended: everything still buffered becomes an event.
     std::vector<Event> finish();
 
-    /// Milliseconds after which idle() has something to flush, or -1 when nothing is pending.
+    /// Milliseconds after which idle() has something to flush (or a large unfinished frame is due to
+    /// be parsed again: see reparseDue), or -1 when nothing is pending.
     int msUntilFlush(std::uint64_t nowMs) const;
 
+    /// True once a large unfinished frame whose parse was put off may have ended (the line has been
+    /// quiet a moment); next() then parses it again.
+    bool reparseDue(std::uint64_t nowMs);
+
     bool hasPending() const { return !buf_.empty(); }
+    /// Bytes held for parsing, and the memory they take (the simulator's bounds).
+    std::size_t bufferedBytes() const { return buf_.size() + unparsed_.size(); }
+    std::size_t bufferCapacity() const { return buf_.capacity() + unparsed_.capacity(); }
 
     /// Which storage commands of emulated languages are taken (DPL only while the printer runs it).
     void setStorageDialect(const StorageDialect& dialect);
@@ -158,12 +179,26 @@ public:
 private:
     enum class Step { Done, NeedMore };
     Step parseOne(std::vector<Event>& out, bool atEnd);
+    Step parseOneUnmasked(std::vector<Event>& out, bool atEnd);
+    std::vector<Event> flush(bool connectionEnds);
     void emitUnparsed(std::vector<Event>& out);
     std::size_t textLineEnd(std::size_t from) const;
+    bool mayStartFrame(std::uint8_t b) const;
 
-    std::vector<std::uint8_t> buf_;
+    WireBuffer buf_;
     std::vector<std::uint8_t> unparsed_;
     std::uint64_t lastByteMs_ = 0;
+    /// Buffer size when a large unfinished frame was last tried (0: none put off).
+    std::size_t waitSize_ = 0;
+    /// The put-off frame was tried again after the last quiet gap; the next try waits for new bytes.
+    bool waitQuietDone_ = false;
+    /// A frame that may hold a secret was cut (a quiet gap): what follows up to its line end is its
+    /// rest and is masked too.
+    bool maskUntilLineEnd_ = false;
+    /// As maskUntilLineEnd_ for a cut binary key frame: this many bytes are its value's rest.
+    std::size_t maskBytes_ = 0;
+    /// Set while finish() flushes: the connection ends, so no rest of a cut frame can follow.
+    bool ending_ = false;
     int quietFlushMs_;
     std::shared_ptr<StorageDialect> dialect_;
 };

@@ -47,8 +47,10 @@ TEST_F(FleetWindows, TheTrafficWindowShowsWhatTheLinkExchangedAndSavesIt) {
     bool asked = false, answered = false;
     for (int row = 0; row < table->rowCount(); ++row) {
         EXPECT_EQ(table->item(row, 2)->text().toStdString(), SimPort());
-        asked = asked || (table->item(row, 1)->text() == "tx" && table->item(row, 4)->text().contains("printer_status"));
-        answered = answered || (table->item(row, 1)->text() == "rx" && table->item(row, 3)->text().split(' ').size() == 20);
+        asked = asked || (table->item(row, 1)->text() == "tx" &&
+                          table->item(row, 4)->text().contains("printer_status"));
+        answered = answered || (table->item(row, 1)->text() == "rx" &&
+                                table->item(row, 3)->text().split(' ').size() == 20);
     }
     EXPECT_TRUE(asked);
     EXPECT_TRUE(answered);
@@ -61,7 +63,7 @@ TEST_F(FleetWindows, TheTrafficWindowShowsWhatTheLinkExchangedAndSavesIt) {
     // New traffic appears on the next refresh.
     const int before = table->rowCount();
     ASSERT_TRUE(RefreshPrinterStatus(ctx).replyOk);
-    QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() > before, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->rowCount() > before; }, 3000));
 
     const std::string path = folder.UserDir() + "traffic.jsonl";
     ASSERT_TRUE(traffic->SaveTo(QString::fromStdString(path)));
@@ -95,20 +97,23 @@ TEST_F(FleetWindows, AutoRefreshFollowsTheStatusAndBacksOffWithoutMessageBoxes) 
     auto* autoRefresh = Find<QCheckBox>(&status, "chkAutoRefresh");
     EXPECT_EQ(autoRefresh->text().toStdString(), app->Texts().TextOf("FormPrinterStatus_chkAutoRefresh"));
     autoRefresh->setChecked(true);
-    QTRY_COMPARE_WITH_TIMEOUT(status.NextAutoRefreshMs(), 2000, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.NextAutoRefreshMs() == 2000; }, 5000))
+        << status.NextAutoRefreshMs();
 
     std::array<std::uint8_t, 20> printing{};
     printing[18] = 0x04;
     sim.setStatus(printing);
     const QString printingText = QString::fromStdString(app->Texts().TextOf("FormPrinterStatus_Printing"));
     auto* memo = Find<QPlainTextEdit>(&status, "memPrinterStatus");
-    QTRY_VERIFY_WITH_TIMEOUT(memo->toPlainText().contains(printingText), 6000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->toPlainText().contains(printingText); }, 6000));
 
     // The printer goes away: the window keeps asking, less and less often, and says so.
     const std::size_t boxes = prompter.records().size();
     sim.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(status.NextAutoRefreshMs(), 1000, 6000);
-    QTRY_COMPARE_WITH_TIMEOUT(status.NextAutoRefreshMs(), 2000, 6000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.NextAutoRefreshMs() == 1000; }, 6000))
+        << status.NextAutoRefreshMs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status.NextAutoRefreshMs() == 2000; }, 6000))
+        << status.NextAutoRefreshMs();
     EXPECT_TRUE(Find<QLabel>(&status, "lblReadTime")->text().contains("2"));
     EXPECT_EQ(prompter.records().size(), boxes) << "no message box for an automatic round";
     test::SaveScreenshot(&status, "printer_status_auto_refresh");
@@ -139,7 +144,7 @@ TEST_F(FleetWindows, SearchNetworkListsLoopbackPrintersAndFillsTheAddress) {
         test::WhenModalShown([&](QWidget* modal) {
             auto* found = qobject_cast<T_frmNetworkSearch*>(modal);
             ASSERT_NE(found, nullptr);
-            QTRY_VERIFY_WITH_TIMEOUT(!found->Searching(), 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !found->Searching(); }, 10000));
             auto* list = Find<QTreeWidget>(found, "lvFound");
             ASSERT_EQ(list->topLevelItemCount(), 2);
             test::SaveScreenshot(found, "network_search");
@@ -170,10 +175,10 @@ TEST_F(FleetWindows, StoppingASearchKeepsWhatCameAndClosesPromptly) {
     options.dnsSd = false;
     T_frmNetworkSearch search(app->Texts(), options, window.get());
     search.show();
-    QTRY_VERIFY_WITH_TIMEOUT(search.Searching(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.Searching(); }, 2000));
     const auto start = std::chrono::steady_clock::now();
     QTest::mouseClick(Find<QPushButton>(&search, "btnStop"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!search.Searching(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.Searching(); }, 3000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(search.Found().empty());
     EXPECT_TRUE(Find<QLabel>(&search, "lblStatus")->text().contains("0"));

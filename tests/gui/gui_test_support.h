@@ -45,8 +45,9 @@ inline QApplication& GuiApp() {
     // The window keeps its settings in the user's config folder: the tests' go to a folder of their
     // own, never to the settings of the user running them.
     static const bool privateConfig = [] {
-        static std::string folder = (std::filesystem::temp_directory_path() /
-                                     ("vorn-gui-config-" + std::to_string(::getpid()))).string();
+        static std::string folder =
+            (std::filesystem::temp_directory_path() / ("vorn-gui-config-" + std::to_string(::getpid())))
+                .string();
         std::filesystem::create_directories(folder);
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         std::atexit([] {
@@ -239,7 +240,7 @@ protected:
         auto ran = std::make_shared<bool>(false);
         WhenModalShown(std::move(inModal), missed, 5000, ran);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(*ran || *missed, 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *ran || *missed; }, 20000));
         EXPECT_TRUE(window->Runner().WaitForIdle(20000));
         EXPECT_FALSE(*missed) << "no modal window opened by " << button->objectName().toStdString();
     }

@@ -32,18 +32,8 @@ protected:
     }
 
     // The window has closed its port when the click returns; the simulator may still be accepting
-    // or reading the last connection. Settled once every accepted client is gone for a while.
-    void SettleSimulator() {
-        int quietRounds = 0;
-        for (int round = 0; round < 300 && quietRounds < 10; ++round) {
-            const int accepted = sim.connectionsAccepted();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (sim.waitForDisconnects(accepted, 10) && accepted == sim.connectionsAccepted())
-                ++quietRounds;
-            else
-                quietRounds = 0;
-        }
-    }
+    // or reading the last connection.
+    void SettleSimulator() { ASSERT_TRUE(sim.waitUntilServed(3000)); }
 };
 
 TEST_F(MainWindowActions, EachActionSendsWhatTheModelsRowSays) {

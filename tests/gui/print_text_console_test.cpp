@@ -277,7 +277,7 @@ TEST_F(PrintTextConsoleWindows, ConsoleClosesSafelyDuringALoop) {
         EXPECT_FALSE(modal->isVisible());
     });
     EXPECT_FALSE(app->Link().OpenSdkKind());
-    EXPECT_TRUE(sim.waitForDisconnects(sim.connectionsAccepted(), 3000));
+    EXPECT_TRUE(sim.waitUntilServed(3000));
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -244,14 +243,16 @@ TEST_F(ToolWindows, AdvancedPanelLeadsToTheEthernetWindow) {
         [&](QWidget* modal) {
             EXPECT_EQ(modal->objectName(), "TFormNet");
             auto* net = static_cast<TFormNet*>(modal);
-            QTRY_VERIFY_WITH_TIMEOUT(net->ReadDone(), 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return net->ReadDone(); }, 10000));
             EXPECT_EQ(Find<QLineEdit>(net, "edtIP4")->text(), "100");
             net->reject();
         },
         missed);
     QTest::mouseClick(ethernet, Qt::LeftButton);
     ASSERT_TRUE(panel.Runner().WaitForIdle(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr || *missed, 10000);
+    // The panel is modal itself: once the Ethernet window closed, it is the modal window again.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &panel || *missed; }, 10000));
     EXPECT_FALSE(*missed);
     EXPECT_TRUE(prompter.records().empty());
 }
@@ -271,7 +272,7 @@ TEST_F(ToolWindows, EthernetWindowReadsChecksAndSets) {
     Select("Pavoline-420");
     TFormNet window(*state);
     window.show();
-    QTRY_VERIFY_WITH_TIMEOUT(window.ReadDone(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ReadDone(); }, 10000));
     EXPECT_EQ(window.windowTitle(), "Ethernet Settings");
     auto* dhcp = Find<QComboBox>(&window, "cmbDHCP");
     EXPECT_EQ(dhcp->currentText(), "ON");
@@ -328,7 +329,7 @@ TEST_F(ToolWindows, ScanTestPrintsTheScanAndRefusesAWideLabel) {
     width->setText("108");
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(button->isEnabled()); // disabled while the test runs
-    QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 15000));
     ASSERT_TRUE(window.LastStep().scanned);
     EXPECT_EQ(*window.LastStep().scanned, "ABC\r\n123");
     EXPECT_EQ(Find<QLabel>(&window, "lblScanned")->text(), "ABC / 123");

@@ -209,7 +209,7 @@ protected:
         // vornctl may exit right after its last write; let the simulated printer read what it was
         // sent (it logs a connection's input when the connection ends) before the test looks.
         if (sim.running())
-            sim.waitForDisconnects(sim.connectionsAccepted(), 2000);
+            sim.waitUntilServed(2000);
         return r;
     }
 

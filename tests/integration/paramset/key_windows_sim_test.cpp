@@ -7,6 +7,7 @@
 #include "paramset/key_windows.h"
 #include "paramset/named_key_windows.h"
 #include "paramset/numbered_key_windows.h"
+#include "paramset/settings_file.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
 #include "platform/prompter.h"
@@ -56,10 +57,13 @@ std::vector<std::uint8_t> Padded(std::string_view text, std::size_t n) {
 // waits. Timing itself is the subject of KeyWindowsRealTime.
 class KeyWindows : public ::testing::Test {
 protected:
-    KeyWindows() : KeyWindows(fakeClock) {}
-    explicit KeyWindows(Clock& clock)
+    KeyWindows() : KeyWindows(nullptr) {}
+    /// `clock`, or the fixture's fake clock when null. (A member is named in the member
+    /// initialisers, not handed in by a delegating constructor, where the object does not exist yet.)
+    explicit KeyWindows(Clock* clock)
         : catalogue(VORN_SOURCE_DIR "/data/files/"),
-          link(sdks.set(), clock, prompter, texts), ctx{link, prompter, texts, 1252} {}
+          link(sdks.set(), clock != nullptr ? *clock : fakeClock, prompter, texts), ctx{link, prompter, texts,
+                                                                                        1252} {}
 
     void SetUp() override {
         std::string error;
@@ -346,7 +350,7 @@ TEST_F(KeyWindows, LirnModelsWithoutEthernetNeverAskOrSendItsKeys) {
 // With the real waits: a reply that comes late within its window is still taken.
 class KeyWindowsRealTime : public KeyWindows {
 protected:
-    KeyWindowsRealTime() : KeyWindows(systemClock()) {}
+    KeyWindowsRealTime() : KeyWindows(&systemClock()) {}
 };
 
 TEST_F(KeyWindowsRealTime, ASilentOrSlowKeyEndsItsReadWithinItsBound) {
@@ -502,6 +506,44 @@ TEST_F(KeyWindows, KempReadsEveryKeyChangesEachAndWritesThemInItsOrder) {
     };
     EXPECT_EQ(Writes(), expected);
     EXPECT_TRUE(sim.errors().empty());
+}
+
+TEST_F(KeyWindows, APrinterThatGoesAwayDuringSetIsAFailureAndIsNotReset) {
+    sim.setValue("ppl", "tsc");
+    auto w = Open("T_frmParaSet_Kemp", "Kemp-310BT");
+    ASSERT_TRUE(w->Read().ok);
+    // The printer takes the first few keys, then the connection drops (a printer switched off).
+    sim::Faults faults;
+    faults.closeAfterReceived = 120;
+    sim.setFaults(faults);
+    sim.clearLog();
+    EXPECT_EQ(w->Write().status, WriteStatus::Failed);
+    const auto errors = prompter.recordsOf(PromptRecord::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, texts.textOf("_Err_WriteData"));
+    EXPECT_TRUE(prompter.recordsOf(PromptRecord::Kind::Information).empty()) << "no success box";
+    for (const auto& e : sim.eventsOf(EventKind::Do))
+        EXPECT_NE(e.key, "reset_printer");
+}
+
+TEST_F(KeyWindows, AKempSettingsFileKeepsTheDensityOfItsOwnCommandSet) {
+    sim.setValue("ppl", "tsc");
+    sim.setValue("density", "7");
+    auto saved = Open("T_frmParaSet_Kemp", "Kemp-310BT");
+    ASSERT_TRUE(saved->Read().ok);
+    // ZPL has 30 density steps where TSPL has 15; the file holds the density before the command set.
+    EXPECT_EQ(saved->Edit("cmbProtocol", "ZPL"), "ZPL");
+    EXPECT_EQ(saved->Edit("cmbDensity", "25"), "25");
+    const std::string file = SaveSettingsFile(*saved, false);
+    ASSERT_LT(file.find("cmbDensity"), file.find("cmbProtocol")) << file;
+
+    auto loaded = Open("T_frmParaSet_Kemp", "Kemp-310BT");
+    ASSERT_TRUE(loaded->Read().ok);
+    ASSERT_EQ(Value(*loaded, "cmbDensity"), "7");
+    EXPECT_EQ(LoadSettingsFile(*loaded, file), std::nullopt);
+    EXPECT_EQ(Value(*loaded, "cmbProtocol"), "ZPL");
+    EXPECT_EQ(Value(*loaded, "cmbDensity"), "25");
+    EXPECT_EQ(loaded->Model().Find("cmbCodepage")->value, saved->Model().Find("cmbCodepage")->value);
 }
 
 TEST_F(KeyWindows, KempWithoutABluetoothPasswordLeavesTheNameAlone) {

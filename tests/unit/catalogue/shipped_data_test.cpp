@@ -163,8 +163,8 @@ TEST_F(ShippedData, EveryLabelCatalogueKeyIsKnownAndHasMembers) {
     const auto keys = LabelParameterKeys();
     for (const auto& [key, value] :
          ini::readSection(FilesDir + "/PrinterTypeList_Label.ini", "ParameterSet")) {
-        EXPECT_TRUE(
-            std::any_of(keys.begin(), keys.end(), [&](const ParameterKeyRow& row) { return row.key == key; }))
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(),
+                                [&key = key](const ParameterKeyRow& row) { return row.key == key; }))
             << "key the program never reads: " << key;
     }
     for (const ParameterKeyRow& row : keys) {

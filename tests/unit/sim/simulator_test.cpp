@@ -114,19 +114,44 @@ TEST(Simulator, StateSetThroughTheApiIsAnswered) {
     EXPECT_EQ(sim.value("density"), "12");
 }
 
-TEST(Simulator, ClientsAreServedOneAtATime) {
+TEST(Simulator, FourClientsAreServedAtOnceAndAFifthWaitsItsTurn) {
     Simulator sim;
     ASSERT_TRUE(sim.startTcp());
-    Client first = Client::tcp(sim.port());
-    first.send(getval("dpi"));
-    EXPECT_EQ(first.read(2000), str("203"));
-    // The second connection is taken by the kernel's backlog but not served yet.
-    Client second = Client::tcp(sim.port());
-    second.send(getval("ppl"));
-    EXPECT_TRUE(second.read(300).empty());
-    first.close();
-    EXPECT_EQ(second.read(2000), str("tsc"));
-    EXPECT_EQ(sim.connectionsAccepted(), 2);
+    // A client that stays connected (an idle one, or one that sends without end) does not keep the
+    // others from the printer.
+    std::vector<Client> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(Client::tcp(sim.port()));
+        clients.back().send(getval("dpi"));
+        EXPECT_EQ(clients.back().read(2000), str("203")) << "client " << i;
+    }
+    // The fifth connection is taken by the kernel's backlog but not served until one leaves.
+    Client fifth = Client::tcp(sim.port());
+    fifth.send(getval("ppl"));
+    EXPECT_TRUE(fifth.read(300).empty());
+    clients.front().close();
+    EXPECT_EQ(fifth.read(2000), str("tsc"));
+    EXPECT_EQ(sim.connectionsAccepted(), 5);
+}
+
+TEST(Simulator, WaitUntilServedCoversClientsThatLeftBeforeTheirTurn) {
+    Simulator sim;
+    ASSERT_TRUE(sim.startTcp());
+    // Four clients hold the printer, so the ones that write and leave at once wait in the backlog:
+    // the simulator has not even accepted them when they are gone.
+    std::vector<Client> holders;
+    for (int i = 0; i < 4; ++i)
+        holders.push_back(Client::tcp(sim.port()));
+    for (int i = 0; i < 3; ++i) {
+        Client c = Client::tcp(sim.port());
+        c.send(kPrefix);
+        c.send(str("setval \"density\" \"" + std::to_string(10 + i) + "\"\r\n"));
+    }
+    EXPECT_FALSE(sim.waitUntilServed(200)) << "the holders are still connected";
+    holders.clear();
+    ASSERT_TRUE(sim.waitUntilServed(3000));
+    EXPECT_EQ(sim.connectionsAccepted(), 7);
+    EXPECT_EQ(sim.value("density"), "12");
 }
 
 TEST(Simulator, IncompleteFrameIsLoggedAsBadWhenTheClientLeaves) {
