@@ -37,9 +37,10 @@ AppState::AppState(const AppEnvironment& env)
       catalogue_(filesDir_, &companions_, &localization_) {
     localization_.AttachCatalogue(&catalogue_);
     localization_.AttachLibraries(&companions_);
-    // Where the program may write beside itself it does so; an installed, read-only program folder
-    // sends its working files to the user's data folder.
-    const std::string workDir = paths::isWritableDir(exeDir_) ? exeDir_ : userDataDir_;
+    // Where the program may write beside itself it does so; an installed program (its folder belongs
+    // to the package, even for root) or a read-only folder sends its working files to the user's
+    // data folder.
+    const std::string workDir = paths::programFolderTakesWrites(exeDir_) ? exeDir_ : userDataDir_;
     pgmOrCdrDir_ = workDir + "PgmOrCdr/";
     // The converted picture is a working file of the user's, never one of the program folder.
     pictureWorkFile_ = paths::userCacheDir() + "CBT.bmp";

@@ -6,6 +6,7 @@
 #include "device/port_string.h"
 #include "device/printer_link.h"
 #include "platform/prompter.h"
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 #include "protocol/fixed_commands.h"
 
@@ -37,12 +38,6 @@ int PortIndex(const std::vector<std::string>& ports, std::string_view storedName
         if (EqualNoCase(WithoutColons(ports[i]), WithoutColons(storedName)))
             return static_cast<int>(i);
     return -1;
-}
-
-std::string Replace(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
 }
 
 /// Long enough for a printer to put its one-byte answer on the wire.
@@ -181,15 +176,15 @@ int ToolVariantIndex(const std::vector<ToolVariantChoice>& choices, std::string_
 }
 
 std::string PrinterListUnreadableMessage(const TextSource& texts, const std::string& path) {
-    return Replace(texts.textOf("FormMain_Label_MSGListUnreadable"), "{0}", path);
+    return ReplaceAll(texts.textOf("FormMain_Label_MSGListUnreadable"), "{0}", path);
 }
 
 std::string PrinterListNotSavedMessage(const TextSource& texts, const std::string& path) {
-    return Replace(texts.textOf("FormMain_Label_MSGListNotSaved"), "{0}", path);
+    return ReplaceAll(texts.textOf("FormMain_Label_MSGListNotSaved"), "{0}", path);
 }
 
 std::string MissingVariantMessage(const TextSource& texts) {
-    return Replace(texts.textOf("Lang_All_00010014_11"), "{0}", texts.textOf("Lang_All_00210372_11"));
+    return ReplaceAll(texts.textOf("Lang_All_00010014_11"), "{0}", texts.textOf("Lang_All_00210372_11"));
 }
 
 ManagerOkResult PrinterManagerOk(PrinterListFile& file, ManagerMode mode, int entryIndex,
@@ -215,7 +210,7 @@ ManagerOkResult PrinterManagerOk(PrinterListFile& file, ManagerMode mode, int en
         return refuse(texts.textOf(*why));
     // The port string must be one the link can open: no empty port, no address outside dotted IPv4.
     if (!ParsePortString(entry.PortString))
-        return refuse(Replace(texts.textOf("FormPrinterManage_MSGBadPort"), "{0}", entry.PortString));
+        return refuse(ReplaceAll(texts.textOf("FormPrinterManage_MSGBadPort"), "{0}", entry.PortString));
 
     const bool written = mode == ManagerMode::Add ? file.Append(entry) : file.Replace(entryIndex, entry);
     if (!written) {

@@ -5,6 +5,7 @@
 #include "cli/command_areas.h"
 #include "cli/command_registry.h"
 #include "cli/command_support.h"
+#include "platform/text_fill.h"
 #include "transfer/firmware_route.h"
 #include "transfer/firmware_update.h"
 
@@ -204,10 +205,8 @@ CommandResult Update(CliSession& session, std::size_t mark, const FirmwareArgume
         plan = *decision.plan;
     } else {
         // The window would ask the user to choose; a script chooses with --method.
-        std::string text = texts.textOf("Lang_All_00010014_11");
-        const auto at = text.find("{0}");
-        if (at != std::string::npos)
-            text.replace(at, 3, texts.textOf("Lang_All_00210019_11"));
+        const std::string text =
+            FillNumbered(texts.textOf("Lang_All_00010014_11"), {texts.textOf("Lang_All_00210019_11")});
         return CommandResult::Failed(Failure{ExitCode::Failed, "Lang_All_00010014_11",
                                              text + " (update_method: \"" + decision.reported.value_or("") +
                                                  "\"; --method package|bin|dfu)",

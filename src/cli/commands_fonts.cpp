@@ -94,7 +94,7 @@ CommandResult Download(CliSession& session, std::size_t mark, const FontArgument
             std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()))) {
         Failure failure = TextFailure(session.Texts(), "FormDLF_ErrFontFile");
         failure.exit = ExitCode::Usage;
-        failure.text = ReplaceAllText(failure.text, "{0}", *problem);
+        failure.text = ReplaceAll(failure.text, "{0}", *problem);
         return CommandResult::Failed(failure);
     }
     auto opened = OpenFonts(session, mark, args);

@@ -4,6 +4,7 @@
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
 #include "gui/qt_text.h"
+#include "platform/text_fill.h"
 #include "transfer/firmware_route.h"
 
 #include <QComboBox>
@@ -127,10 +128,8 @@ std::string TfrmDownFirmwareSelType::selectedMethod() const {
 void TfrmDownFirmwareSelType::btnOKClick() {
     const std::string method = selectedMethod();
     if (method.empty()) {
-        std::string text = app_.Texts().textOf("Lang_All_00010014_11");
-        const auto at = text.find("{0}");
-        if (at != std::string::npos)
-            text.replace(at, 3, app_.Texts().textOf("Lang_All_00210019_11"));
+        const std::string text = FillNumbered(app_.Texts().textOf("Lang_All_00010014_11"),
+                                              {app_.Texts().textOf("Lang_All_00210019_11")});
         app_.prompter().information(app_.Texts().textOf("_MSG_Title_Message"), text);
         return;
     }

@@ -354,8 +354,8 @@ void TfrmDLF::RefreshProgress() {
     const int sent = std::min(transfer.sentBlocks.load(), total);
     if (!ProgressBar2_->isVisible()) {
         ProgressBar2_->setMaximum(total);
-        Label2_->setText(Q(ReplaceAllText(app_.Texts().textOf("FormDLF_DLI2"), "{1}",
-                                          std::to_string(total * transfer.kbPerBlock))));
+        Label2_->setText(Q(ReplaceAll(app_.Texts().textOf("FormDLF_DLI2"), "{1}",
+                                      std::to_string(total * transfer.kbPerBlock))));
         ShowProgress(true);
     }
     ProgressBar2_->setValue(sent);

@@ -4,16 +4,14 @@
 #include "catalogue/builtin_groups.h"
 #include "paramset/key_windows.h"
 #include "paramset/settings_model.h"
+#include "platform/text_fill.h"
 
 #include <cmath>
 
 namespace vorn {
 
 std::string FillPlaceholder(std::string text, std::string_view value) {
-    const auto at = text.find("{0}");
-    if (at != std::string::npos)
-        text.replace(at, 3, value);
-    return text;
+    return FillNumbered(text, {value});
 }
 
 std::string MillimetresToDots(std::string_view millimetres, std::string_view dpi) {

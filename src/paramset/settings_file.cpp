@@ -1,6 +1,7 @@
 #include "paramset/settings_file.h"
 
 #include "paramset/named_key_windows.h"
+#include "platform/text_fill.h"
 
 #include <nlohmann/json.hpp>
 
@@ -93,11 +94,7 @@ std::optional<std::string> SettingsFileNameProblem(const TextSource& texts, std:
     const auto slash = path.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (name.size() > 32) {
-        std::string text = texts.textOf("_Err_FileNameLength");
-        const auto at = text.find("{0}");
-        if (at != std::string::npos)
-            text.replace(at, 3, "33");
-        return text;
+        return FillNumbered(texts.textOf("_Err_FileNameLength"), {"33"});
     }
     if (name.find(' ') != std::string_view::npos)
         return texts.textOf("msgASCIIFileName");

@@ -239,6 +239,16 @@ bool isWritableDir(const std::string& dir) {
     return true;
 }
 
+bool isInstalledDataDir(const std::string& dir) {
+    // The user's own data folder has the same name under ~/.local; it is the user's to write.
+    const std::string folder = withSlash(dir);
+    return folder.find("/share/vorn-utility/") != std::string::npos && !folder.starts_with(userDataDir());
+}
+
+bool programFolderTakesWrites(const std::string& dir) {
+    return !isInstalledDataDir(dir) && isWritableDir(dir);
+}
+
 std::string writableFileLocation(const std::string& programDir, const std::string& relativeName) {
     const std::string shipped = withSlash(programDir) + relativeName;
     // The file's own folder decides when it exists (a read-only subfolder), else the program folder.
@@ -246,7 +256,7 @@ std::string writableFileLocation(const std::string& programDir, const std::strin
     std::string folder = parentOf(shipped);
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         folder = withSlash(programDir);
-    if (isWritableDir(folder))
+    if (!isInstalledDataDir(programDir) && isWritableDir(folder))
         return shipped;
 
     const std::string userCopy = userDataDir() + relativeName;

@@ -48,11 +48,20 @@ bool makeDirs(const std::string& dir, unsigned mode = 0755);
 /// read-only mount or a folder that does not exist answers false even for root.
 bool isWritableDir(const std::string& dir);
 
+/// True for the data folder of an installed program ("<prefix>/share/vorn-utility/") and the
+/// folders in it: they belong to the package, so the program never writes there, not even when run
+/// as root. The user's data folder (`userDataDir`) is not one of them.
+bool isInstalledDataDir(const std::string& dir);
+
+/// True when the program keeps its working files in its own folder `dir`: a folder of its own (the
+/// build tree, a program folder) that can be written now; never an installed data folder.
+bool programFolderTakesWrites(const std::string& dir);
+
 /// Where the program writes its file `relativeName` (e.g. "PrinterList.txt"; may hold a subfolder)
-/// whose shipped copy lives under `programDir`: the program folder's file when that folder is
-/// writable, else the copy in `userDataDir`, which is created from the shipped file on first use
-/// (the user data folder is created with mode 0700). `relativeName` comes from the program, never
-/// from outside input.
+/// whose shipped copy lives under `programDir`: the program folder's file when that folder takes
+/// writes (programFolderTakesWrites of the file's own folder), else the copy in `userDataDir`, which is
+/// created from the shipped file on first use (the user data folder is created with mode 0700).
+/// `relativeName` comes from the program, never from outside input.
 std::string writableFileLocation(const std::string& programDir, const std::string& relativeName);
 
 /// What identifies one version of a file: an edit in place changes the times (nanoseconds), an

@@ -3,6 +3,7 @@
 #include "app/printer_manager.h"
 #include "catalogue/builtin_groups.h"
 #include "catalogue/model_group.h"
+#include "platform/text_fill.h"
 #include "protocol/fixed_commands.h"
 #include "protocol/hex_text.h"
 #include "protocol/key_table.h"
@@ -45,12 +46,6 @@ bool InEither(const std::string& a, const std::string& b, std::string_view list)
 
 bool InEitherBuiltin(const std::string& a, const std::string& b, BuiltinGroupId group) {
     return InBuiltinGroup(a, group) || InBuiltinGroup(b, group);
-}
-
-std::string Replace(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
 }
 
 /// The error box of a port that did not open (or a write the action reports as one):
@@ -208,7 +203,7 @@ SimpleActionResult RunSimpleAction(PrinterSelection& selection, SimpleAction act
         std::string question =
             action == SimpleAction::FactorySetting
                 ? app.Texts().textOf("FormMain_Label_MSGRestore")
-                : Replace(app.Texts().textOf("Lang_All_00210090_11"), "{0}", app.LineBreak);
+                : ReplaceAll(app.Texts().textOf("Lang_All_00210090_11"), "{0}", app.LineBreak);
         // A reset cannot be undone: the question names the printer it goes to.
         if (action == SimpleAction::FactorySetting)
             question += "\n" + QuestionPrinterLine(app.Texts(), app.ListedModel, link.CurrentPortString());

@@ -1,9 +1,10 @@
 #pragma once
 // The messages a tool ends with, returned by the core for the window to show and for vornctl to
-// report, and the filling of the placeholders of language texts. The older texts carry C-style "%s"
-// placeholders ("发射功率取值范围为%s~%s"), the newer ones "{0}", "{1}"; both are filled in order.
+// report. Their placeholders are filled by platform/text_fill.h: the older texts carry C-style "%s"
+// ("发射功率取值范围为%s~%s"), the newer ones "{0}", "{1}".
 
 #include "platform/prompter.h"
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 
 #include <initializer_list>
@@ -27,12 +28,5 @@ ToolMessage MessageOf(const TextSource& texts, std::string_view key, bool error)
 /// Shows `message`: errors under "_MSG_Title_Error" with the error icon, the rest under
 /// "_MSG_Title_Message".
 void ShowToolMessage(Prompter& prompter, const TextSource& texts, const ToolMessage& message);
-
-/// `text` with its "%s" placeholders replaced by `values` in order; placeholders beyond the values
-/// stay as they are, values beyond the placeholders are ignored. A value is never searched again.
-std::string FillPercentS(std::string_view text, std::initializer_list<std::string_view> values);
-
-/// `text` with "{0}", "{1}", ... replaced by `values` at those positions.
-std::string FillNumbered(std::string_view text, std::initializer_list<std::string_view> values);
 
 } // namespace vorn

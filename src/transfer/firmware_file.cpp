@@ -1,5 +1,6 @@
 #include "transfer/firmware_file.h"
 
+#include "platform/text_fill.h"
 #include "protocol/checksums.h"
 
 #include <algorithm>
@@ -30,12 +31,6 @@ FirmwareCheck Problem(FirmwareFileProblem problem, std::size_t number = 0, std::
     check.sectionNumber = number;
     check.offset = offset;
     return check;
-}
-
-std::string Replace(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
 }
 
 // The same file with the same contents as far as the system tells: the creation and permission
@@ -184,10 +179,10 @@ std::string_view FirmwareProblemKey(FirmwareFileProblem problem) {
 
 std::string FirmwareProblemText(const TextSource& texts, const FirmwareCheck& check) {
     std::string text = texts.textOf(FirmwareProblemKey(check.problem));
-    text = Replace(std::move(text), "{0}",
-                   check.problem == FirmwareFileProblem::TooLarge ? std::to_string(kMaxFirmwareBytes)
-                                                                  : std::to_string(check.sectionNumber));
-    return Replace(std::move(text), "{1}", std::to_string(check.offset));
+    text = ReplaceAll(std::move(text), "{0}",
+                      check.problem == FirmwareFileProblem::TooLarge ? std::to_string(kMaxFirmwareBytes)
+                                                                     : std::to_string(check.sectionNumber));
+    return ReplaceAll(std::move(text), "{1}", std::to_string(check.offset));
 }
 
 std::uint32_t KbCount(std::size_t bytes) {

@@ -5,6 +5,7 @@
 #include "catalogue/model_group.h"
 #include "platform/log_sink.h"
 #include "platform/process.h"
+#include "platform/text_fill.h"
 #include "protocol/text_exchange.h"
 
 #include <algorithm>
@@ -28,12 +29,6 @@ std::string Upper(std::string_view text) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return out;
-}
-
-std::string Replace(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -232,7 +227,7 @@ std::optional<std::string> FindDfuUtilFor(const PrinterSelection& selection) {
 
 FirmwareOutcome DfuToolMissing(const TextSource& texts) {
     return Failure("FormFirmware_ErrNoDfuUtil",
-                   Replace(texts.textOf("FormFirmware_ErrNoDfuUtil"), "{0}", kDfuUtilPackage));
+                   ReplaceAll(texts.textOf("FormFirmware_ErrNoDfuUtil"), "{0}", kDfuUtilPackage));
 }
 
 std::vector<std::string> DfuUtilArguments(const std::string& imagePath) {
@@ -251,7 +246,8 @@ FirmwareOutcome RunDfuUpdate(ProtocolContext& ctx, DfuModeCommand mode, const Fi
     // The copy exists before the printer is touched: a full disk leaves the printer as it was.
     const std::string copy = WritePrivateCopy(copyDir, image.bytes);
     if (copy.empty())
-        return Failure("FormFirmware_ErrCopy", Replace(texts.textOf("FormFirmware_ErrCopy"), "{0}", copyDir));
+        return Failure("FormFirmware_ErrCopy",
+                       ReplaceAll(texts.textOf("FormFirmware_ErrCopy"), "{0}", copyDir));
     struct RemoveCopy {
         std::string path;
         ~RemoveCopy() { ::unlink(path.c_str()); }
@@ -275,13 +271,13 @@ FirmwareOutcome RunDfuUpdate(ProtocolContext& ctx, DfuModeCommand mode, const Fi
         process::startProgram(toolPath, DfuUtilArguments(copy), true, process::ChildOutput::ToStderr);
     if (!run.started())
         return Failure("FormFirmware_ErrDfuStart",
-                       Replace(texts.textOf("FormFirmware_ErrDfuStart"), "{0}", run.message));
+                       ReplaceAll(texts.textOf("FormFirmware_ErrDfuStart"), "{0}", run.message));
     if (run.exited && run.exitCode == 0)
         return FirmwareOutcome{FirmwareOutcome::Kind::Success, "_DownloadSuccess",
                                texts.textOf("_DownloadSuccess"), std::nullopt};
     const std::string how =
         run.exited ? std::to_string(run.exitCode) : "signal " + std::to_string(run.signal);
-    return Failure("FormFirmware_ErrDfuTool", Replace(texts.textOf("FormFirmware_ErrDfuTool"), "{0}", how),
+    return Failure("FormFirmware_ErrDfuTool", ReplaceAll(texts.textOf("FormFirmware_ErrDfuTool"), "{0}", how),
                    run.exited ? std::optional<int>(run.exitCode) : std::nullopt);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/printer_selection.h"
 #include "catalogue/model_group.h"
+#include "platform/text_fill.h"
 #include "protocol/frames.h"
 #include "protocol/link_io.h"
 #include "protocol/text_exchange.h"
@@ -22,12 +23,6 @@ constexpr std::size_t kPackageChunk = 1024;
 
 /// The bytes that put a printer into its update mode without the key-value protocol.
 constexpr std::array<std::uint8_t, 4> kBinaryModeCommand = {0x1D, 0x75, 0x55, 0xAA};
-
-std::string Replace(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
-}
 
 /// A message with the SDK code when there is one (a write that failed), the bare text otherwise
 /// (a reply that did not come or was refused).
@@ -66,7 +61,7 @@ FirmwareOutcome ResultCodeFailure(const TextSource& texts, std::uint8_t code) {
     const std::string_view key = PackageResultKey(code);
     if (key.empty())
         return Outcome(FirmwareOutcome::Kind::Failure, "FormFirmware_ErrResultCode",
-                       Replace(texts.textOf("FormFirmware_ErrResultCode"), "{0}", std::to_string(code)),
+                       ReplaceAll(texts.textOf("FormFirmware_ErrResultCode"), "{0}", std::to_string(code)),
                        code);
     // "FormGDL_err_Storage " ends with a space that the language file's reader drops from its keys.
     std::string_view lookup = key;
@@ -116,8 +111,8 @@ FirmwareOutcome PacketUpdate::IoError(int code) const {
 
 FirmwareProgress PacketUpdate::Progress() const {
     std::string label = ctx_.texts.textOf("FormDownloadFont_lblProgressInfo");
-    label = Replace(std::move(label), "{1}", std::to_string(totalKb_));
-    label = Replace(std::move(label), "{2}", std::to_string(kbSent_));
+    label = ReplaceAll(std::move(label), "{1}", std::to_string(totalKb_));
+    label = ReplaceAll(std::move(label), "{2}", std::to_string(kbSent_));
     return FirmwareProgress{index_, packetCount_, std::move(label)};
 }
 
@@ -304,8 +299,8 @@ FirmwareOutcome PackageDownload::Failure(std::string_view key, std::optional<int
 
 FirmwareProgress PackageDownload::Progress() const {
     std::string label = ctx_.texts.textOf("FormGDL_lblProgressInfo");
-    label = Replace(std::move(label), "{1}", std::to_string(totalSteps_));
-    label = Replace(std::move(label), "{2}", std::to_string(stepsDone_));
+    label = ReplaceAll(std::move(label), "{1}", std::to_string(totalSteps_));
+    label = ReplaceAll(std::move(label), "{2}", std::to_string(stepsDone_));
     return FirmwareProgress{stepsDone_, totalSteps_, std::move(label)};
 }
 

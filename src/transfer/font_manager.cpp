@@ -215,7 +215,7 @@ FontDownloadResult FontManager::Download(const std::string& fontPath, StorageAre
     std::vector<std::uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     // A file that is no font is never sent: the printer would store it and fail on it later.
     if (auto problem = FontFileProblem(chosen, bytes)) {
-        ShowErrorText(prompter, texts, ReplaceAllText(texts.textOf("FormDLF_ErrFontFile"), "{0}", *problem));
+        ShowErrorText(prompter, texts, ReplaceAll(texts.textOf("FormDLF_ErrFontFile"), "{0}", *problem));
         return result;
     }
     const StoragePath p = path();

@@ -80,8 +80,8 @@ std::string PictureErrorMessage(const TextSource& texts, DecodeError error, cons
                                 std::uint32_t declaredWidth, std::uint32_t declaredHeight) {
     if (error == DecodeError::TooLarge) {
         std::string text = texts.textOf("FormDLFile_ErrPictureSize");
-        text = ReplaceAllText(std::move(text), "{0}", std::to_string(declaredWidth));
-        return ReplaceAllText(std::move(text), "{1}", std::to_string(declaredHeight));
+        text = ReplaceAll(std::move(text), "{0}", std::to_string(declaredWidth));
+        return ReplaceAll(std::move(text), "{1}", std::to_string(declaredHeight));
     }
     return texts.textOf("FormDLFile_ErrPictureFile") + " (" + detail + ")";
 }
@@ -123,7 +123,7 @@ ConversionResult ConvertPictureToMono(const std::string& sourcePath, float facto
         (folder.empty() || paths::makeDirs(folder, 0700)) && WriteWorkingFile(workingPath, bmp);
     if (!written) {
         prompter.error(texts.textOf("_MSG_Title_Error"),
-                       ReplaceAllText(texts.textOf("FormDLFile_ErrWorkingFile"), "{0}", workingPath));
+                       ReplaceAll(texts.textOf("FormDLFile_ErrWorkingFile"), "{0}", workingPath));
         return result;
     }
     result.ok = true;

@@ -73,8 +73,8 @@ Capacity ReadCapacity(AppState& app, TransferState& transfer, StorageArea area) 
     capacity.remaining = *remaining;
     transfer.remainingCapacity = *remaining;
     std::string text = app.Texts().textOf("FormDLF_SpaceInfo");
-    text = ReplaceAllText(std::move(text), "{0}", ThousandsText(*remaining));
-    capacity.text = ReplaceAllText(std::move(text), "{1}", ThousandsText(*used));
+    text = ReplaceAll(std::move(text), "{0}", ThousandsText(*remaining));
+    capacity.text = ReplaceAll(std::move(text), "{1}", ThousandsText(*used));
     return capacity;
 }
 
@@ -94,7 +94,7 @@ bool CheckFileNameBytes(AppState& app, std::string_view fileName) {
         return false;
     }
     if (ansi->size() > 32) {
-        ShowErrorText(prompter, texts, ReplaceAllText(texts.textOf("_Err_FileNameLength"), "{0}", "33"));
+        ShowErrorText(prompter, texts, ReplaceAll(texts.textOf("_Err_FileNameLength"), "{0}", "33"));
         return false;
     }
     if (fileName.find(' ') != std::string_view::npos) {

@@ -177,7 +177,7 @@ bool StorageManager::CheckChosenName(std::string_view fileName) {
     const std::size_t chars = CharCount(fileName);
     if (InBuiltinGroup(a.CurrentModel, BuiltinGroupId::GroupFileLangTsplDpl) && printerLanguage_ == "dpl" &&
         chars >= 20) {
-        error1102_ = ReplaceAllText(texts.textOf("_Error_1102"), "17", "16");
+        error1102_ = ReplaceAll(texts.textOf("_Error_1102"), "17", "16");
         ShowErrorText(prompter, texts, *error1102_);
         return false;
     }
@@ -488,8 +488,7 @@ DownloadResult StorageManager::Download(const DownloadRequest& request) {
         const std::string dpiReply = QueryGetval(ctx, "\"dpi\"");
         const auto dpi = ParseDpiReply(dpiReply, variant_ == StorageVariant::Full);
         if (!dpi) {
-            ShowErrorText(prompter, texts,
-                          ReplaceAllText(texts.textOf("FormDLFile_ErrDpi"), "{0}", dpiReply));
+            ShowErrorText(prompter, texts, ReplaceAll(texts.textOf("FormDLFile_ErrDpi"), "{0}", dpiReply));
             return result;
         }
         if (!CheckMonoWidth(a.PictureWorkFile(), MaxDotsForDpi(*dpi), prompter, texts))

@@ -2,14 +2,6 @@
 
 namespace vorn {
 
-std::string ReplaceAllText(std::string text, std::string_view from, std::string_view to) {
-    if (from.empty())
-        return text;
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 std::string ThousandsText(long long value) {
     const bool negative = value < 0;
     unsigned long long magnitude =

@@ -3,6 +3,7 @@
 // is a language text; captions are those of the box kind.
 
 #include "platform/prompter.h"
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 
 #include <cstdint>
@@ -10,9 +11,6 @@
 #include <string_view>
 
 namespace vorn {
-
-/// `text` with every `from` replaced by `to`. Pure.
-std::string ReplaceAllText(std::string text, std::string_view from, std::string_view to);
 
 /// A number with thousands separators and no decimals ("1,234,567"; "-1,000"). Pure.
 std::string ThousandsText(long long value);

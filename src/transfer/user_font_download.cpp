@@ -134,8 +134,8 @@ void UserFontDownload::Stop() {
 
 std::string UserFontDownload::ProgressText() const {
     std::string text = selection_.App().Texts().textOf("FormDownloadFont_lblProgressInfo");
-    text = ReplaceAllText(std::move(text), "{1}", std::to_string(Blocks()));
-    return ReplaceAllText(std::move(text), "{2}", std::to_string(Sent()));
+    text = ReplaceAll(std::move(text), "{1}", std::to_string(Blocks()));
+    return ReplaceAll(std::move(text), "{2}", std::to_string(Sent()));
 }
 
 } // namespace vorn

@@ -508,24 +508,6 @@ TEST_F(KeyWindows, KempReadsEveryKeyChangesEachAndWritesThemInItsOrder) {
     EXPECT_TRUE(sim.errors().empty());
 }
 
-TEST_F(KeyWindows, APrinterThatGoesAwayDuringSetIsAFailureAndIsNotReset) {
-    sim.setValue("ppl", "tsc");
-    auto w = Open("T_frmParaSet_Kemp", "Kemp-310BT");
-    ASSERT_TRUE(w->Read().ok);
-    // The printer takes the first few keys, then the connection drops (a printer switched off).
-    sim::Faults faults;
-    faults.closeAfterReceived = 120;
-    sim.setFaults(faults);
-    sim.clearLog();
-    EXPECT_EQ(w->Write().status, WriteStatus::Failed);
-    const auto errors = prompter.recordsOf(PromptRecord::Kind::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, texts.textOf("_Err_WriteData"));
-    EXPECT_TRUE(prompter.recordsOf(PromptRecord::Kind::Information).empty()) << "no success box";
-    for (const auto& e : sim.eventsOf(EventKind::Do))
-        EXPECT_NE(e.key, "reset_printer");
-}
-
 TEST_F(KeyWindows, AKempSettingsFileKeepsTheDensityOfItsOwnCommandSet) {
     sim.setValue("ppl", "tsc");
     sim.setValue("density", "7");

@@ -216,6 +216,29 @@ TEST_F(NamedWindow, TheAntiAdhesiveHintNamesTheMinutes) {
     EXPECT_EQ(AntiAdhesiveLimit(env), 255);
 }
 
+TEST_F(NamedWindow, AWriteThatFailsPartOfTheWayIsAFailureAndTheSettingsAreNotApplied) {
+    for (const NamedWindowKind kind : {NamedWindowKind::Lirn, NamedWindowKind::Kemp}) {
+        SCOPED_TRACE(kind == NamedWindowKind::Lirn ? "Lirn" : "Kemp");
+        NamedKeyWindow w(kind, Env());
+        w.Edit("txtBTPWD", "1234"); // where the window has one, Set needs all four digits
+        EnsureTsplObject();
+        // The printer takes three frames, then the connection is gone (a printer switched off).
+        sdks.tspl.writeResults = {SdkOk, SdkOk, SdkOk, SdkWriteFailed, SdkWriteFailed};
+        sdks.tspl.calls.clear();
+        sdks.tspl.written.clear();
+        prompter.clear();
+        EXPECT_EQ(w.Write().status, WriteStatus::Failed);
+        const auto errors = prompter.recordsOf(PromptRecord::Kind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].text, shipped.textOf("_Err_WriteData"));
+        EXPECT_TRUE(prompter.recordsOf(PromptRecord::Kind::Information).empty()) << "no success box";
+        EXPECT_GT(sdks.tspl.count("WriteData:"), 5) << "the rest of the keys were still tried";
+        const std::string written(sdks.tspl.written.begin(), sdks.tspl.written.end());
+        EXPECT_NE(written.find("setval \"ppl\""), std::string::npos);
+        EXPECT_EQ(written.find("reset_printer"), std::string::npos) << "no reset after a failed Set";
+    }
+}
+
 TEST_F(NamedWindow, NumberedWindowsShowTheirRowsByModel) {
     // Pesk-M3: Ethernet tab (listed), fine tune; no Bluetooth tab; the code page row with its permission.
     NumberedKeyWindow pesk(NumberedWindowKind::Pesk, Env("Pesk-M3"));

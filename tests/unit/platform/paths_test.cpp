@@ -85,6 +85,24 @@ TEST(Paths, WritableProgramFolderKeepsTheFileThere) {
     EXPECT_EQ(dir.entryCount(), 1u); // the probe leaves nothing behind
 }
 
+TEST(Paths, AnInstalledDataFolderIsNeverWrittenEvenWhenItCouldBe) {
+    TempDir dir;
+    const std::string installed = dir.path() + "usr/share/vorn-utility/";
+    ASSERT_TRUE(paths::makeDirs(installed + "files"));
+    { std::ofstream(installed + "files/PrinterList.txt") << "shipped"; }
+    ScopedEnv xdg("XDG_DATA_HOME", (dir.path() + "home").c_str());
+    EXPECT_TRUE(paths::isWritableDir(installed)) << "as for root";
+    EXPECT_FALSE(paths::programFolderTakesWrites(installed));
+    EXPECT_TRUE(paths::programFolderTakesWrites(dir.path()));
+    // As the programs ask: the list beside the files folder's catalogue.
+    const std::string at = paths::writableFileLocation(installed + "files/", "PrinterList.txt");
+    EXPECT_EQ(at, dir.path() + "home/vorn-utility/PrinterList.txt");
+    EXPECT_EQ(TempDir::read(at), "shipped") << "the user's copy starts from the shipped file";
+    EXPECT_EQ(TempDir::read(installed + "files/PrinterList.txt"), "shipped");
+    // The user's own data folder has the same name and stays writable.
+    EXPECT_TRUE(paths::programFolderTakesWrites(dir.path() + "home/vorn-utility/"));
+}
+
 // Runs `body` in a child without root rights (root may write into any folder), and returns what it
 // printed to the pipe; nullopt when the rights cannot be dropped here.
 std::optional<std::string> runUnprivileged(const std::function<std::string()>& body) {

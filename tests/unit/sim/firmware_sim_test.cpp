@@ -6,6 +6,7 @@
 #include "sim/firmware_sim.h"
 #include "sim/printer_state.h"
 #include "sim/simulator.h"
+#include "unit/sim/sim_bytes.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -261,15 +262,8 @@ TEST(FirmwareSim, ProfileMembersAreChecked) {
     }
 }
 
-/// A plain TCP client of the simulator.
 int Connect(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    return fd;
+    return wire_test::ConnectLoopback(port);
 }
 
 Bytes ReadFor(int fd, int ms) {

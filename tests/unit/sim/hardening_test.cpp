@@ -6,6 +6,7 @@
 #include "sim/simulator.h"
 #include "sim/storage_wire.h"
 #include "unit/platform/temp_dir.h"
+#include "unit/sim/sim_bytes.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -31,27 +32,14 @@
 namespace vorn::sim {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using wire_test::B;
+using wire_test::Bytes;
+using wire_test::Cat;
 
-Bytes B(std::string_view s) {
-    return {s.begin(), s.end()};
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 const Bytes kPrefix = B("\x1B\x1C& V1 ");
 
 int Connect(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    return fd;
+    return wire_test::ConnectLoopback(port);
 }
 
 void SendAll(int fd, std::span<const std::uint8_t> bytes) {

@@ -3,6 +3,7 @@
 // to a trigger; the Ethernet keys; and their profile members.
 
 #include "sim/simulator.h"
+#include "unit/sim/sim_bytes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,11 +13,8 @@
 namespace vorn::sim {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes B(std::string_view text) {
-    return {text.begin(), text.end()};
-}
+using wire_test::B;
+using wire_test::Bytes;
 
 std::string Setval(const std::string& key, const std::string& value) {
     return "\x1B\x1C& V1 setval \"" + key + "\" \"" + value + "\"\r\n";

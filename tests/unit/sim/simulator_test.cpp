@@ -1,5 +1,6 @@
 #include "protocol/checksums.h"
 #include "sim/simulator.h"
+#include "unit/sim/sim_bytes.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -22,15 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 class Client {
 public:
     explicit Client(int fd) : fd_(fd) {}
-    static Client tcp(std::uint16_t port) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        return Client(fd);
-    }
+    static Client tcp(std::uint16_t port) { return Client(wire_test::ConnectLoopback(port)); }
     ~Client() {
         if (fd_ >= 0)
             ::close(fd_);

@@ -5,24 +5,16 @@
 #include "sim/simulator.h"
 #include "sim/storage_responder.h"
 #include "sim/storage_wire.h"
+#include "unit/sim/sim_bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace vorn::sim {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes B(std::string_view s) {
-    return {s.begin(), s.end()};
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using wire_test::B;
+using wire_test::Bytes;
+using wire_test::Cat;
 
 std::vector<Event> Parse(const Bytes& in, const StorageDialect& dialect = {}, std::size_t splitAt = 0) {
     WireParser p;
