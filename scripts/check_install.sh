@@ -67,6 +67,12 @@ if out="$("$usr/bin/vornctl" --lang 1033 printers)"; then
 else
   fail "vornctl printers failed"
 fi
+# The installed data folder belongs to the package: a run (as root here in CI) reads the shipped list
+# through the user's own copy and writes nothing beside it.
+[ -f "$XDG_DATA_HOME/vorn-utility/PrinterList.txt" ] ||
+  fail "vornctl printers did not use a user copy of the installed printer list"
+[ -z "$(find "$usr/share/vorn-utility" -newer "$usr/share/vorn-utility/files/PrinterList.txt" -print -quit)" ] ||
+  fail "a run wrote into the installed data folder: $(find "$usr/share/vorn-utility" -newer "$usr/share/vorn-utility/files/PrinterList.txt")"
 "$usr/bin/vorn-printer-sim" --help 2>&1 | grep -q -- '--profile' || fail "vorn-printer-sim --help failed"
 
 # man finds the pages by name below the installed prefix.
