@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -223,6 +224,21 @@ protected:
     }
 
     QPushButton* Button(const char* name) { return Find<QPushButton>(window.get(), name); }
+
+    /// The printer list, a click on its row `row`, and the selected row (-1: none).
+    QTreeWidget* List() { return Find<QTreeWidget>(window.get(), "lvPrinterList"); }
+
+    void ClickRow(int row) {
+        QTreeWidget* list = List();
+        const QRect rect = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QCoreApplication::processEvents();
+    }
+
+    int SelectedRow() {
+        const auto items = List()->selectedItems();
+        return items.isEmpty() ? -1 : List()->indexOfTopLevelItem(items.front());
+    }
 
     /// Clicks a button of the main window and waits until the exchange it started has ended and its
     /// result is shown.

@@ -21,22 +21,7 @@ using test::Find;
 using test::MainWindowFixture;
 using Kind = PromptRecord::Kind;
 
-class MainWindowList : public MainWindowFixture {
-protected:
-    QTreeWidget* List() { return Find<QTreeWidget>(window.get(), "lvPrinterList"); }
-
-    void ClickRow(int row) {
-        QTreeWidget* list = List();
-        const QRect rect = list->visualItemRect(list->topLevelItem(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        QCoreApplication::processEvents();
-    }
-
-    int SelectedRow() {
-        const auto items = List()->selectedItems();
-        return items.isEmpty() ? -1 : List()->indexOfTopLevelItem(items.front());
-    }
-};
+using MainWindowList = MainWindowFixture;
 
 TEST_F(MainWindowList, EmptyListFileIsRecreatedWithTheFirstCatalogueModelOnUsb) {
     for (const std::vector<std::string>& content :

@@ -16,20 +16,6 @@ using test::MainWindowFixture;
 
 class WindowMemory : public MainWindowFixture {
 protected:
-    QTreeWidget* List() { return Find<QTreeWidget>(window.get(), "lvPrinterList"); }
-
-    void ClickRow(int row) {
-        QTreeWidget* list = List();
-        const QRect rect = list->visualItemRect(list->topLevelItem(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        QCoreApplication::processEvents();
-    }
-
-    int SelectedRow() {
-        const auto items = List()->selectedItems();
-        return items.isEmpty() ? -1 : List()->indexOfTopLevelItem(items.front());
-    }
-
     /// Closes the window as the user does, and ends the run.
     void CloseRun() {
         window->close();
@@ -77,7 +63,8 @@ TEST_F(WindowMemory, AListChangedBetweenRunsSelectsThePrinterWhereverItIsOrTheFi
         Open(c.lines);
         EXPECT_EQ(SelectedRow(), c.row) << c.name;
         EXPECT_EQ(window->LastSelectedIndex(), c.row) << c.name;
-        EXPECT_EQ(app->ListedModel, ParsePrinterLine(c.lines[static_cast<std::size_t>(c.row)]).Model) << c.name;
+        EXPECT_EQ(app->ListedModel, ParsePrinterLine(c.lines[static_cast<std::size_t>(c.row)]).Model)
+            << c.name;
         CloseRun();
     }
 }

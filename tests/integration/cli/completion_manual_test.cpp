@@ -58,8 +58,11 @@ protected:
     }
 
     std::vector<std::string> Environment() const {
-        std::vector<std::string> env{"PATH=/usr/bin:/bin", "LC_ALL=C", "HOME=" + Path("home"),
-                                     "XDG_DATA_HOME=" + Path("data"), "XDG_CONFIG_HOME=" + Path("config"),
+        std::vector<std::string> env{"PATH=/usr/bin:/bin",
+                                     "LC_ALL=C",
+                                     "HOME=" + Path("home"),
+                                     "XDG_DATA_HOME=" + Path("data"),
+                                     "XDG_CONFIG_HOME=" + Path("config"),
                                      "XDG_CACHE_HOME=" + Path("cache")};
         return env;
     }
@@ -84,7 +87,8 @@ _files() { print -r -- "<files $*>"; }
 words=()";
         for (const auto& word : words)
             script += ShellQuote(word) + " ";
-        script += ")\nCURRENT=" + std::to_string(words.size()) + "\nsource " + ShellQuote(Path("completion.zsh")) + "\n";
+        script += ")\nCURRENT=" + std::to_string(words.size()) + "\nsource " +
+                  ShellQuote(Path("completion.zsh")) + "\n";
         return RunProgram(zsh, {"-f", "-c", script}, Environment(), kDeadlineMs);
     }
 
@@ -106,12 +110,25 @@ std::vector<CompletionCase> CompletionCases() {
         {"a group's subcommands", {"params", ""}, {"read", "write"}, {}, true},
         {"after a global flag", {"--json", "params", ""}, {"read", "write"}, {}, true},
         {"after a global option's value", {"--lang", "1033", "stor"}, {"storage"}, {}, true},
-        {"a command's options and the globals", {"params", "read", "--"},
-         {"--out", "--files-dir", "--printer", "--json"}, {"--byte", "read"}},
+        {"a command's options and the globals",
+         {"params", "read", "--"},
+         {"--out", "--files-dir", "--printer", "--json"},
+         {"--byte", "read"}},
         {"fixed choices of a value", {"network", "set", "--dhcp", ""}, {"on", "off"}, {}, true},
         {"an option's value is no command", {"--port", ""}, {}, {"printers"}},
         {"no subcommand after a finished command", {"params", "read", "x", ""}, {}, {"read", "write"}},
     };
+}
+
+/// What a shell offered for case `c` (`out`: its whole output, for the messages).
+void ExpectOffered(const CompletionCase& c, const std::vector<std::string>& offered, const std::string& out) {
+    for (const auto& word : c.offered)
+        EXPECT_TRUE(Contains(offered, word)) << c.name << ": " << word << " not in\n" << out;
+    for (const auto& word : c.notOffered)
+        EXPECT_FALSE(Contains(offered, word)) << c.name << ": " << word;
+    if (c.exact) {
+        EXPECT_EQ(offered.size(), c.offered.size()) << c.name << ":\n" << out;
+    }
 }
 
 TEST_F(CompletionTest, BashOffersCommandsOptionsAndValues) {
@@ -122,13 +139,7 @@ TEST_F(CompletionTest, BashOffersCommandsOptionsAndValues) {
         ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.name;
         const auto offered = SplitLines(r.out);
-        for (const auto& word : c.offered)
-            EXPECT_TRUE(Contains(offered, word)) << c.name << ": " << word << " not in\n" << r.out;
-        for (const auto& word : c.notOffered)
-            EXPECT_FALSE(Contains(offered, word)) << c.name << ": " << word;
-        if (c.exact) {
-            EXPECT_EQ(offered.size(), c.offered.size()) << c.name << ":\n" << r.out;
-        }
+        ExpectOffered(c, offered, r.out);
     }
 }
 
@@ -148,13 +159,7 @@ TEST_F(CompletionTest, ZshOffersCommandsOptionsAndValues) {
         // zsh leaves matching the typed prefix to the completion system.
         const std::string& typed = c.words.back();
         std::erase_if(offered, [&typed](const std::string& w) { return w.rfind(typed, 0) != 0; });
-        for (const auto& word : c.offered)
-            EXPECT_TRUE(Contains(offered, word)) << c.name << ": " << word << " not in\n" << r.out;
-        for (const auto& word : c.notOffered)
-            EXPECT_FALSE(Contains(offered, word)) << c.name << ": " << word;
-        if (c.exact) {
-            EXPECT_EQ(offered.size(), c.offered.size()) << c.name << ":\n" << r.out;
-        }
+        ExpectOffered(c, offered, r.out);
     }
 }
 
@@ -194,7 +199,8 @@ TEST_F(CompletionTest, SourcingTheBashScriptRunsNothingAndChangesNoOption) {
     const std::string script = "before=$(shopt -p; set +o)\nsource " + ShellQuote(Path("completion.bash")) +
                                "\nafter=$(shopt -p; set +o)\n[ \"$before\" = \"$after\" ] || echo changed\n"
                                "complete -p vornctl\n";
-    const RunResult r = RunProgram("/bin/bash", {"--norc", "--noprofile", "-c", script}, Environment(), kDeadlineMs);
+    const RunResult r =
+        RunProgram("/bin/bash", {"--norc", "--noprofile", "-c", script}, Environment(), kDeadlineMs);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "complete -F _vornctl vornctl\n");
     EXPECT_EQ(r.err, "");
@@ -214,8 +220,9 @@ Rendered Render(const std::string& page) {
     if (groff.empty())
         return {};
     // Wide lines, no hyphenation, no justification: each phrase stays whole on one line.
-    const RunResult r = RunProgram(groff, {"-man", "-Tutf8", "-ww", "-P-cbou", "-rLL=300n", "-rHY=0", "-dAD=l", page},
-                                   {"PATH=/usr/bin:/bin", "LC_ALL=C"}, 30000);
+    const RunResult r =
+        RunProgram(groff, {"-man", "-Tutf8", "-ww", "-P-cbou", "-rLL=300n", "-rHY=0", "-dAD=l", page},
+                   {"PATH=/usr/bin:/bin", "LC_ALL=C"}, 30000);
     return {r.out, r.err, r.exitCode};
 }
 

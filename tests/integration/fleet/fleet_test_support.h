@@ -77,29 +77,39 @@ private:
     std::string error_;
 };
 
+/// A listening socket on `address`:`port` (0: a free port) with room for `backlog` connections;
+/// `bound` is the port it got. -1 when it cannot listen there.
+inline int Listen(const std::string& address, std::uint16_t port, int backlog, std::uint16_t& bound) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = Address(address, port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t length = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    bound = ntohs(a.sin_port);
+    return fd;
+}
+
 /// Listens and never accepts: the kernel completes connects into its backlog, nothing is ever said.
 class SilentListener {
 public:
-    SilentListener(const std::string& address, std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a = Address(address, port);
-        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 64) == 0;
-        socklen_t length = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
+    SilentListener(const std::string& address, std::uint16_t port) : fd_(Listen(address, port, 64, port_)) {}
+    ~SilentListener() {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    ~SilentListener() { ::close(fd_); }
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
-    bool Listening() const { return listening_; }
+    bool Listening() const { return fd_ >= 0; }
     std::uint16_t Port() const { return port_; }
 
 private:
-    int fd_ = -1;
-    bool listening_ = false;
     std::uint16_t port_ = 0;
+    int fd_ = -1;
 };
 
 /// Listens with its backlog filled by connections of its own, so the next connect never completes
@@ -107,15 +117,10 @@ private:
 class FullBacklogListener {
 public:
     FullBacklogListener(const std::string& address, std::uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a = Address(address, port);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 0) != 0)
+        fd_ = Listen(address, port, 0, port_);
+        if (fd_ < 0)
             return;
-        socklen_t length = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
+        sockaddr_in a = Address(address, port_);
         for (int i = 0; i < 8 && !full_; ++i) {
             const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             fillers_.push_back(c);
@@ -130,7 +135,8 @@ public:
     ~FullBacklogListener() {
         for (int c : fillers_)
             ::close(c);
-        ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     FullBacklogListener(const FullBacklogListener&) = delete;
     FullBacklogListener& operator=(const FullBacklogListener&) = delete;
