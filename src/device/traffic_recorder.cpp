@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorn {
@@ -62,6 +63,15 @@ bool TrafficRecorder::OpenFile(const std::string& path, std::string* error) {
     if (fd < 0) {
         if (error != nullptr)
             *error = std::strerror(errno);
+        return false;
+    }
+    // An existing trace keeps its old mode through O_TRUNC; narrow it, but leave FIFOs and terminals alone.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0 &&
+        ::fchmod(fd, 0600) != 0) {
+        if (error != nullptr)
+            *error = std::strerror(errno);
+        ::close(fd);
         return false;
     }
     std::FILE* file = ::fdopen(fd, "w");

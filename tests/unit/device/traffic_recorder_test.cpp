@@ -18,7 +18,8 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
 /// Keeps everything, so the tests here see what the link handed over.
 class KeepAll final : public TrafficMasker {
 public:
-    std::vector<std::uint8_t> Mask(TrafficDirection, std::string_view, std::span<const std::uint8_t> bytes) override {
+    std::vector<std::uint8_t> Mask(TrafficDirection, std::string_view,
+                                   std::span<const std::uint8_t> bytes) override {
         return {bytes.begin(), bytes.end()};
     }
 };
@@ -124,12 +125,14 @@ TEST(TrafficRecorderTest, JsonLinesGoToTheFileOwnerOnly) {
     FakeClock clock;
     KeepAll keep;
     const std::string path =
-        (std::filesystem::path(::testing::TempDir()) / ("trace_" + std::to_string(::getpid()) + ".jsonl")).string();
+        (std::filesystem::path(::testing::TempDir()) / ("trace_" + std::to_string(::getpid()) + ".jsonl"))
+            .string();
     {
         TrafficRecorder recorder(keep, clock);
         ASSERT_TRUE(recorder.OpenFile(path));
         clock.advance(42);
-        recorder.Record(TrafficDirection::Tx, "NET,127.0.0.1:9100", std::vector<std::uint8_t>{0x1B, 0x1B, 0x08});
+        recorder.Record(TrafficDirection::Tx, "NET,127.0.0.1:9100",
+                        std::vector<std::uint8_t>{0x1B, 0x1B, 0x08});
         recorder.Record(TrafficDirection::Rx, "/dev/pts/\"3\"", std::vector<std::uint8_t>{0x01});
     }
     std::ifstream in(path);
@@ -138,9 +141,28 @@ TEST(TrafficRecorderTest, JsonLinesGoToTheFileOwnerOnly) {
     std::getline(in, second);
     EXPECT_EQ(first, R"({"t_ms":42,"dir":"tx","port":"NET,127.0.0.1:9100","hex":"1B1B08"})");
     EXPECT_EQ(second, R"({"t_ms":42,"dir":"rx","port":"/dev/pts/\"3\"","hex":"01"})");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::filesystem::remove(path);
+}
+
+TEST(TrafficRecorderTest, AnExistingReadableTraceIsNarrowedToItsOwner) {
+    FakeClock clock;
+    KeepAll keep;
+    const std::string path =
+        (std::filesystem::path(::testing::TempDir()) / ("old_trace_" + std::to_string(::getpid()) + ".jsonl"))
+            .string();
+    std::ofstream(path) << "older trace\n";
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+        TrafficRecorder recorder(keep, clock);
+        ASSERT_TRUE(recorder.OpenFile(path));
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 0);
     std::filesystem::remove(path);
 }
 
