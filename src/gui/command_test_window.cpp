@@ -4,7 +4,9 @@
 #include "app/printer_selection.h"
 #include "catalogue/builtin_groups.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
+#include "platform/text_fill.h"
 #include "protocol/hex_text.h"
 
 #include <QAction>
@@ -38,26 +40,6 @@ constexpr int kCloseWaitMs = 60000;
 
 constexpr std::array<const char*, 5> kCodeButtonNames = {"btnSOH", "btnSTX", "btnCR", "btnESC", "btnCountBy"};
 constexpr std::array<const char*, 3> kSetButtonNames = {"btnStandard", "btnAlternate", "btnAlternate2"};
-
-QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int width) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(x, y, width, kButtonHeight);
-    return button;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int width) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, width, kRowHeight);
-    return label;
-}
-
-std::string Replaced(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
-}
 
 } // namespace
 
@@ -115,8 +97,9 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
     txtRecycleTime_->setMaxLength(kIntervalDigits);
     txtRecycleTime_->setEnabled(false);
     txtRecycleTime_->installEventFilter(this);
-    lblRecycleTerTime_ = MakeLabel(this, "lblRecycleTerTime", left + 208, optionsTop + 4, 70);
-    lblRecycleTimes_ = MakeLabel(this, "lblRecycleTimes", left + 282, optionsTop + 4, 120);
+    lblRecycleTerTime_ =
+        Placed<QLabel>(this, "lblRecycleTerTime", {left + 208, optionsTop + 4, 70, kRowHeight});
+    lblRecycleTimes_ = Placed<QLabel>(this, "lblRecycleTimes", {left + 282, optionsTop + 4, 120, kRowHeight});
     connect(chkRecycle_, &QCheckBox::toggled, this,
             [this](bool on) { txtRecycleTime_->setEnabled(on && !looping_); });
     connect(txtRecycleTime_, &QLineEdit::editingFinished, this,
@@ -125,7 +108,7 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
     chkSendAndRead_ = new QCheckBox(this);
     chkSendAndRead_->setObjectName("chkSendAndRead");
     chkSendAndRead_->setGeometry(left, optionsTop + 32, 170, kRowHeight);
-    lblReadDataLen_ = MakeLabel(this, "lblReadDataLen", left + 174, optionsTop + 32, 100);
+    lblReadDataLen_ = Placed<QLabel>(this, "lblReadDataLen", {left + 174, optionsTop + 32, 100, kRowHeight});
     txtReadDataLen_ =
         new QLineEdit(QString::fromUtf8(kDefaultReadLength.data(), kDefaultReadLength.size()), this);
     txtReadDataLen_->setObjectName("txtReadDataLen");
@@ -136,26 +119,30 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
             [this] { txtReadDataLen_->setText(Q(CorrectReadLength(S(txtReadDataLen_->text())))); });
 
     const int buttonsTop = optionsTop + 66;
-    btnLoadFilee_ = MakeButton(this, "btnLoadFilee", kMargin, buttonsTop, 100);
+    btnLoadFilee_ = Placed<QPushButton>(this, "btnLoadFilee", {kMargin, buttonsTop, 100, kButtonHeight});
     txtFileName_ = new QLineEdit(this);
     txtFileName_->setObjectName("txtFileName");
     txtFileName_->setReadOnly(true);
     txtFileName_->setGeometry(kMargin + 106, buttonsTop + 2, 290, kRowHeight);
-    btnSend_ = MakeButton(this, "btnSend", kClientWidth - kMargin - 196, buttonsTop, 96);
-    btnReadData_ = MakeButton(this, "btnReadData", kClientWidth - kMargin - 96, buttonsTop, 96);
-    btnClearCurTab_ = MakeButton(this, "btnClearCurTab", kMargin, buttonsTop + 34, 130);
-    btnClearAllTab_ = MakeButton(this, "btnClearAllTab", kMargin + 136, buttonsTop + 34, 130);
-    lblSendOK_ = MakeLabel(this, "lblSendOK", kMargin + 280, buttonsTop + 36, 200);
+    btnSend_ =
+        Placed<QPushButton>(this, "btnSend", {kClientWidth - kMargin - 196, buttonsTop, 96, kButtonHeight});
+    btnReadData_ = Placed<QPushButton>(this, "btnReadData",
+                                       {kClientWidth - kMargin - 96, buttonsTop, 96, kButtonHeight});
+    btnClearCurTab_ =
+        Placed<QPushButton>(this, "btnClearCurTab", {kMargin, buttonsTop + 34, 130, kButtonHeight});
+    btnClearAllTab_ =
+        Placed<QPushButton>(this, "btnClearAllTab", {kMargin + 136, buttonsTop + 34, 130, kButtonHeight});
+    lblSendOK_ = Placed<QLabel>(this, "lblSendOK", {kMargin + 280, buttonsTop + 36, 200, kRowHeight});
     lblSendOK_->hide();
-    lblSendTip_ = MakeLabel(this, "lblSendTip", kMargin, buttonsTop + 66, kInnerWidth);
+    lblSendTip_ = Placed<QLabel>(this, "lblSendTip", {kMargin, buttonsTop + 66, kInnerWidth, kRowHeight});
 
     const int codesTop = buttonsTop + 94;
     gpbControlCode_ = new QGroupBox(this);
     gpbControlCode_->setObjectName("gpbControlCode");
     gpbControlCode_->setGeometry(kMargin, codesTop, kInnerWidth, 58);
     for (std::size_t i = 0; i < setButtons_.size(); ++i) {
-        setButtons_[i] =
-            MakeButton(gpbControlCode_, kSetButtonNames[i], 10 + static_cast<int>(i) * 100, 22, 94);
+        setButtons_[i] = Placed<QPushButton>(gpbControlCode_, kSetButtonNames[i],
+                                             {10 + static_cast<int>(i) * 100, 22, 94, kButtonHeight});
         const ControlCodeSet& set = ControlCodeSets()[i];
         connect(setButtons_[i], &QPushButton::clicked, this, [this, &set] { ControlCodeSetClick(set); });
     }
@@ -163,7 +150,8 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
     pnlCodeButtons_->setObjectName("pnlCodeButtons");
     pnlCodeButtons_->setGeometry(kMargin, codesTop + 62, kInnerWidth, kButtonHeight);
     for (std::size_t i = 0; i < codeButtons_.size(); ++i) {
-        codeButtons_[i] = MakeButton(pnlCodeButtons_, kCodeButtonNames[i], static_cast<int>(i) * 100, 0, 94);
+        codeButtons_[i] = Placed<QPushButton>(pnlCodeButtons_, kCodeButtonNames[i],
+                                              {static_cast<int>(i) * 100, 0, 94, kButtonHeight});
         codeButtons_[i]->setText(Q(kControlPlaceholders[i]));
         connect(codeButtons_[i], &QPushButton::clicked, this, [this, i] { CodeButtonClick(i); });
     }
@@ -172,12 +160,12 @@ T_frmCommandTest::T_frmCommandTest(AppState& app, QWidget* parent)
     pnlCodeButtons_->hide();
 
     const int receiveTop = codesTop + 96;
-    lblReadData_ = MakeLabel(this, "lblReadData", kMargin, receiveTop, 300);
+    lblReadData_ = Placed<QLabel>(this, "lblReadData", {kMargin, receiveTop, 300, kRowHeight});
     memReadData_ = new QPlainTextEdit(this);
     memReadData_->setObjectName("memReadData");
     memReadData_->setReadOnly(true);
     memReadData_->setGeometry(kMargin, receiveTop + 24, kInnerWidth, 100);
-    lblStatus_ = MakeLabel(this, "lblStatus", kMargin, receiveTop + 130, kInnerWidth);
+    lblStatus_ = Placed<QLabel>(this, "lblStatus", {kMargin, receiveTop + 130, kInnerWidth, kRowHeight});
     setFixedSize(kClientWidth, receiveTop + 130 + kRowHeight + kMargin);
 
     connect(btnSend_, &QPushButton::clicked, this, [this] { btnSendClick(); });
@@ -450,7 +438,7 @@ void T_frmCommandTest::LoadFile(const QString& path) {
     }
     txtFileName_->setText(QFileInfo(path).fileName());
     // The page keeps LF; the text mode sends every line break as CR LF.
-    CurrentPage()->setPlainText(Q(Replaced(page.text, "\r\n", "\n")));
+    CurrentPage()->setPlainText(Q(ReplaceAll(page.text, "\r\n", "\n")));
 }
 
 void T_frmCommandTest::btnClearCurTabClick() {

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
 #include "transfer/transfer_messages.h"
 
@@ -30,26 +31,9 @@ constexpr int kButtonHeight = 27;
 constexpr int kProgressIntervalMs = 20;
 constexpr int kMaxTestText = 255;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, kRow);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(name);
-    button->setGeometry(x, y, w, kButtonHeight);
-    return button;
-}
-
 QLineEdit* MakeNumberField(QWidget* parent, const char* name, const char* text, int x, int y, int maxLength) {
-    auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
-    edit->setObjectName(name);
-    edit->setGeometry(x, y, 48, kRow);
-    edit->setMaxLength(maxLength);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    auto* edit = Placed<QLineEdit>(parent, name, {x, y, 48, kRow}, text);
+    DigitsOnly(edit, maxLength);
     return edit;
 }
 
@@ -74,33 +58,33 @@ void TfrmDLF::buildControls() {
     gpbDLFont_->setObjectName("gpbDLFont");
     gpbDLFont_->setGeometry(8, 8, 604, 160);
     QWidget* g = gpbDLFont_;
-    lblCarPosi_ = MakeLabel(g, "lblCarPosi", "存储器：", 12, 20, 100);
+    lblCarPosi_ = Placed<QLabel>(g, "lblCarPosi", {12, 20, 100, kRow}, "存储器：");
     cmbFontID_ = new QComboBox(g);
     cmbFontID_->setObjectName("cmbFontID");
     cmbFontID_->setGeometry(116, 20, 120, kRow);
     cmbFontID_->setEnabled(false);
-    lblId_ = MakeLabel(g, "lblId", "字体编号：", 260, 20, 90);
+    lblId_ = Placed<QLabel>(g, "lblId", {260, 20, 90, kRow}, "字体编号：");
     txtId_ = new QLineEdit(QStringLiteral("51"), g);
     txtId_->setObjectName("txtId");
     txtId_->setGeometry(352, 20, 40, kRow);
     txtId_->setMaxLength(2);
-    lblIdHint_ = MakeLabel(g, "lblIdHint", "( 51-99, 9A-9Z, 9a-9z)", 398, 20, 190);
-    lblFile_ = MakeLabel(g, "lblFile", "字体文件：", 12, 52, 100);
+    lblIdHint_ = Placed<QLabel>(g, "lblIdHint", {398, 20, 190, kRow}, "( 51-99, 9A-9Z, 9a-9z)");
+    lblFile_ = Placed<QLabel>(g, "lblFile", {12, 52, 100, kRow}, "字体文件：");
     txtFilePath_F_ = new QLineEdit(g);
     txtFilePath_F_->setObjectName("txtFilePath_F");
     txtFilePath_F_->setGeometry(116, 52, 320, kRow);
     txtFilePath_F_->setReadOnly(true);
-    Button2_ = MakeButton(g, "Button2", "...", 440, 51, 32);
-    btnDLFont_ = MakeButton(g, "btnDLFont", "下载", 480, 51, 112);
-    lblProgressInfo_F_ = MakeLabel(g, "lblProgressInfo_F", "Download:", 12, 88, 100);
+    Button2_ = Placed<QPushButton>(g, "Button2", {440, 51, 32, kButtonHeight}, "...");
+    btnDLFont_ = Placed<QPushButton>(g, "btnDLFont", {480, 51, 112, kButtonHeight}, "下载");
+    lblProgressInfo_F_ = Placed<QLabel>(g, "lblProgressInfo_F", {12, 88, 100, kRow}, "Download:");
     ProgressBar2_ = new QProgressBar(g);
     ProgressBar2_->setObjectName("ProgressBar2");
     ProgressBar2_->setGeometry(116, 90, 320, 20);
     ProgressBar2_->setTextVisible(false);
-    Label1_ = MakeLabel(g, "Label1", "0", 440, 88, 50);
+    Label1_ = Placed<QLabel>(g, "Label1", {440, 88, 50, kRow}, "0");
     Label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label2_ = MakeLabel(g, "Label2", "", 494, 88, 100);
-    lblSpace_File_ = MakeLabel(g, "lblSpace_File", "", 12, 120, 580);
+    Label2_ = Placed<QLabel>(g, "Label2", {494, 88, 100, kRow}, "");
+    lblSpace_File_ = Placed<QLabel>(g, "lblSpace_File", {12, 120, 580, kRow}, "");
     for (QLabel* label : {Label1_, Label2_, lblSpace_File_})
         label->setMinimumWidth(label->width());
     ShowProgress(false);
@@ -111,37 +95,39 @@ void TfrmDLF::buildControls() {
     lvFonts_->setColumnCount(2);
     lvFonts_->setRootIsDecorated(false);
     lvFonts_->header()->resizeSection(0, 110);
-    btnDeleteCurFont_ = MakeButton(this, "btnDeleteCurFont", "删除选定字体", 456, 178, 156);
-    btnDeleteAllFont_ = MakeButton(this, "btnDeleteAllFont", "删除所有字体", 456, 210, 156);
-    btnTestFont_ = MakeButton(this, "btnTestFont", "测试打印", 456, 242, 156);
+    btnDeleteCurFont_ =
+        Placed<QPushButton>(this, "btnDeleteCurFont", {456, 178, 156, kButtonHeight}, "删除选定字体");
+    btnDeleteAllFont_ =
+        Placed<QPushButton>(this, "btnDeleteAllFont", {456, 210, 156, kButtonHeight}, "删除所有字体");
+    btnTestFont_ = Placed<QPushButton>(this, "btnTestFont", {456, 242, 156, kButtonHeight}, "测试打印");
     btnTestFont_->setEnabled(false);
 
-    lblTestText_ = MakeLabel(this, "lblTestText", "测试文字：", 8, 346, 120);
+    lblTestText_ = Placed<QLabel>(this, "lblTestText", {8, 346, 120, kRow}, "测试文字：");
     rtTestText_ = new QPlainTextEdit(QStringLiteral("ABC abc 123"), this);
     rtTestText_->setObjectName("rtTestText");
     rtTestText_->setGeometry(8, 372, 440, 60);
-    lblPrintableWidth_ = MakeLabel(this, "lblPrintableWidth", "打印宽度", 8, 440, 96);
+    lblPrintableWidth_ = Placed<QLabel>(this, "lblPrintableWidth", {8, 440, 96, kRow}, "打印宽度");
     txtPrintableWidth_ = MakeNumberField(this, "txtPrintableWidth", "48", 108, 440, 4);
-    lblPrintableWidthRange_ = MakeLabel(this, "lblPrintableWidthRange", "mm", 160, 440, 70);
-    lblPrintableHeight_ = MakeLabel(this, "lblPrintableHeight", "打印高度", 232, 440, 96);
+    lblPrintableWidthRange_ = Placed<QLabel>(this, "lblPrintableWidthRange", {160, 440, 70, kRow}, "mm");
+    lblPrintableHeight_ = Placed<QLabel>(this, "lblPrintableHeight", {232, 440, 96, kRow}, "打印高度");
     txtPrintableHeight_ = MakeNumberField(this, "txtPrintableHeight", "30", 330, 440, 4);
-    lblPrintableHeightRange_ = MakeLabel(this, "lblPrintableHeightRange", "mm", 382, 440, 70);
+    lblPrintableHeightRange_ = Placed<QLabel>(this, "lblPrintableHeightRange", {382, 440, 70, kRow}, "mm");
     for (QLabel* label : {lblPrintableWidthRange_, lblPrintableHeightRange_})
         label->setMinimumWidth(label->width());
 
     pnlDpl_ = new QWidget(this);
     pnlDpl_->setObjectName("pnlDpl");
     pnlDpl_->setGeometry(8, 470, 440, 60);
-    lblYPosition_ = MakeLabel(pnlDpl_, "lblYPosition", "行偏移", 0, 0, 96);
+    lblYPosition_ = Placed<QLabel>(pnlDpl_, "lblYPosition", {0, 0, 96, kRow}, "行偏移");
     txtYPosition_ = MakeNumberField(pnlDpl_, "txtYPosition", "20", 100, 0, 4);
-    lblXPosition_ = MakeLabel(pnlDpl_, "lblXPosition", "列偏移", 170, 0, 116);
+    lblXPosition_ = Placed<QLabel>(pnlDpl_, "lblXPosition", {170, 0, 116, kRow}, "列偏移");
     txtXPosition_ = MakeNumberField(pnlDpl_, "txtXPosition", "20", 290, 0, 4);
-    lblWidth_ = MakeLabel(pnlDpl_, "lblWidth", "纸张宽度", 0, 30, 96);
+    lblWidth_ = Placed<QLabel>(pnlDpl_, "lblWidth", {0, 30, 96, kRow}, "纸张宽度");
     txtWidth_ = MakeNumberField(pnlDpl_, "txtWidth", "100", 100, 30, 4);
-    MakeLabel(pnlDpl_, "lblWidthUnit", "m", 152, 30, 16);
-    lblHeight_ = MakeLabel(pnlDpl_, "lblHeight", "纸张高度", 170, 30, 116);
+    Placed<QLabel>(pnlDpl_, "lblWidthUnit", {152, 30, 16, kRow}, "m");
+    lblHeight_ = Placed<QLabel>(pnlDpl_, "lblHeight", {170, 30, 116, kRow}, "纸张高度");
     txtHeight_ = MakeNumberField(pnlDpl_, "txtHeight", "80", 290, 30, 4);
-    MakeLabel(pnlDpl_, "lblHeightUnit", "m", 342, 30, 16);
+    Placed<QLabel>(pnlDpl_, "lblHeightUnit", {342, 30, 16, kRow}, "m");
 
     gpbEncoding_ = new QGroupBox(this);
     gpbEncoding_->setObjectName("gpbEncoding");
@@ -426,13 +412,13 @@ TfrmDLUF::TfrmDLUF(AppState& app, UserFontDownload& download, QWidget* parent)
     setModal(true);
     setWindowTitle(QString::fromUtf8("字库下载"));
     setFixedSize(460, 200);
-    lblFile_ = MakeLabel(this, "lblFile", "字库文件：", 12, 16, 100);
+    lblFile_ = Placed<QLabel>(this, "lblFile", {12, 16, 100, kRow}, "字库文件：");
     txtFilePath_ = new QLineEdit(this);
     txtFilePath_->setObjectName("txtFilePath");
     txtFilePath_->setGeometry(116, 16, 290, kRow);
     txtFilePath_->setReadOnly(true);
-    Button2_ = MakeButton(this, "Button2", "...", 412, 15, 36);
-    lblEncoding_ = MakeLabel(this, "lblEncoding", "编码：", 12, 50, 100);
+    Button2_ = Placed<QPushButton>(this, "Button2", {412, 15, 36, kButtonHeight}, "...");
+    lblEncoding_ = Placed<QLabel>(this, "lblEncoding", {12, 50, 100, kRow}, "编码：");
     cmbFontID_ = new QComboBox(this);
     cmbFontID_->setObjectName("cmbFontID");
     cmbFontID_->setGeometry(116, 50, 120, kRow);
@@ -442,10 +428,10 @@ TfrmDLUF::TfrmDLUF(AppState& app, UserFontDownload& download, QWidget* parent)
     ProgressBar1_->setObjectName("ProgressBar1");
     ProgressBar1_->setGeometry(12, 90, 436, 20);
     ProgressBar1_->setTextVisible(false);
-    lblProgressInfo_ = MakeLabel(this, "lblProgressInfo", "", 12, 114, 436);
+    lblProgressInfo_ = Placed<QLabel>(this, "lblProgressInfo", {12, 114, 436, kRow}, "");
     lblProgressInfo_->setMinimumWidth(436);
-    btnDownload_ = MakeButton(this, "btnDownload", "下载", 240, 156, 100);
-    btnClose_ = MakeButton(this, "btnClose", "关闭", 348, 156, 100);
+    btnDownload_ = Placed<QPushButton>(this, "btnDownload", {240, 156, 100, kButtonHeight}, "下载");
+    btnClose_ = Placed<QPushButton>(this, "btnClose", {348, 156, 100, kButtonHeight}, "关闭");
     timSend_ = new QTimer(this);
     timSend_->setSingleShot(true);
     timSend_->setInterval(10);

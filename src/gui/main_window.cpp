@@ -812,7 +812,7 @@ void T_frmMain_Label::closeEvent(QCloseEvent* event) {
     std::optional<RememberedPrinter> printer;
     if (lastSelectedIndex_ >= 0 && static_cast<std::size_t>(lastSelectedIndex_) < entries_.size())
         printer = RememberedPrinter{entries_[static_cast<std::size_t>(lastSelectedIndex_)].Model,
-                                   entries_[static_cast<std::size_t>(lastSelectedIndex_)].PortString};
+                                    entries_[static_cast<std::size_t>(lastSelectedIndex_)].PortString};
     if (built_)
         WindowSettings().Save(saveGeometry(), printer);
     QWidget::closeEvent(event);

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
 
 #include <QComboBox>
@@ -36,13 +37,6 @@ constexpr std::array<EthernetAddress, 3> kRows{EthernetAddress::Ip, EthernetAddr
                                                EthernetAddress::Gateway};
 constexpr std::array<const char*, 3> kRowNames{"edtIP", "edtMask", "edtGateway"};
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
-
 void SetIcon(QWidget* window, const AppState& app) {
     const QString iconPath = Q(app.IconsDir() + "icon.ico");
     if (QFile::exists(iconPath))
@@ -59,25 +53,26 @@ TFormNet::TFormNet(AppState& app, QWidget* parent) : ToolDialog(parent), app_(ap
     setWindowTitle(QString::fromUtf8("以太网设置"));
     setFixedSize(kNetWidth, kNetHeight);
 
-    lblDHCP_ = MakeLabel(this, "lblDHCP", {kCaptionLeft, 16, kCaptionWidth, kRowHeight});
+    lblDHCP_ = Placed<QLabel>(this, "lblDHCP", {kCaptionLeft, 16, kCaptionWidth, kRowHeight});
     cmbDHCP_ = new QComboBox(this);
     cmbDHCP_->setObjectName("cmbDHCP");
     cmbDHCP_->addItems({"ON", "OFF"});
     cmbDHCP_->setGeometry(kFieldLeft, 16, 90, kRowHeight);
 
-    lblIPAddress_ = MakeLabel(this, "lblIPAddress", {kCaptionLeft, 16 + kRowStep, kCaptionWidth, kRowHeight});
-    lblSubnet_ = MakeLabel(this, "lblSubnet", {kCaptionLeft, 16 + 2 * kRowStep, kCaptionWidth, kRowHeight});
-    lblDefautGateway_ =
-        MakeLabel(this, "lblDefautGateway", {kCaptionLeft, 16 + 3 * kRowStep, kCaptionWidth, kRowHeight});
+    lblIPAddress_ =
+        Placed<QLabel>(this, "lblIPAddress", {kCaptionLeft, 16 + kRowStep, kCaptionWidth, kRowHeight});
+    lblSubnet_ =
+        Placed<QLabel>(this, "lblSubnet", {kCaptionLeft, 16 + 2 * kRowStep, kCaptionWidth, kRowHeight});
+    lblDefautGateway_ = Placed<QLabel>(this, "lblDefautGateway",
+                                       {kCaptionLeft, 16 + 3 * kRowStep, kCaptionWidth, kRowHeight});
     for (std::size_t row = 0; row < fields_.size(); ++row) {
         for (std::size_t i = 0; i < 4; ++i) {
             auto* edit = new QLineEdit(this);
             edit->setObjectName(QString("%1%2").arg(kRowNames[row]).arg(i + 1));
             edit->setGeometry(kFieldLeft + static_cast<int>(i) * kFieldStep,
                               16 + static_cast<int>(row + 1) * kRowStep, kFieldWidth, kRowHeight);
-            edit->setMaxLength(3);
+            DigitsOnly(edit, 3);
             edit->setAlignment(Qt::AlignCenter);
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
             fields_[row][i] = edit;
             if (i > 0) {
                 auto* dot = new QLabel(".", this);
@@ -93,7 +88,7 @@ TFormNet::TFormNet(AppState& app, QWidget* parent) : ToolDialog(parent), app_(ap
     btnClose_ = new QPushButton(this);
     btnClose_->setObjectName("btnClose");
     btnClose_->setGeometry(kNetWidth / 2 + 10, 158, 90, 28);
-    lblStatus_ = MakeLabel(this, "lblStatus", {kCaptionLeft, 192, kNetWidth - 2 * kCaptionLeft, 20});
+    lblStatus_ = Placed<QLabel>(this, "lblStatus", {kCaptionLeft, 192, kNetWidth - 2 * kCaptionLeft, 20});
 
     connect(cmbDHCP_, &QComboBox::currentIndexChanged, this, [this] { ApplyDhcpRule(); });
     connect(btnSet_, &QPushButton::clicked, this, [this] { btnSetClick(); });

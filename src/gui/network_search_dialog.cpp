@@ -28,10 +28,9 @@ T_frmNetworkSearch::T_frmNetworkSearch(const Localization& texts, DiscoveryOptio
     lvFound_->setObjectName("lvFound");
     lvFound_->setGeometry(8, 8, 504, 262);
     lvFound_->setRootIsDecorated(false);
-    lvFound_->setHeaderLabels({Q(texts_.TextOf("FormNetworkSearch_colAddress")),
-                               Q(texts_.TextOf("FormNetworkSearch_colPort")),
-                               Q(texts_.TextOf("FormNetworkSearch_colLanguage")),
-                               Q(texts_.TextOf("FormNetworkSearch_colVia"))});
+    lvFound_->setHeaderLabels(
+        {Q(texts_.TextOf("FormNetworkSearch_colAddress")), Q(texts_.TextOf("FormNetworkSearch_colPort")),
+         Q(texts_.TextOf("FormNetworkSearch_colLanguage")), Q(texts_.TextOf("FormNetworkSearch_colVia"))});
     lvFound_->setColumnWidth(0, 160);
     lvFound_->setColumnWidth(1, 70);
     lvFound_->setColumnWidth(2, 90);
@@ -82,11 +81,13 @@ void T_frmNetworkSearch::StartSearch() {
         const DiscoveryReport report = DiscoverPrinters(
             options_,
             [this](const FoundPrinter& printer) {
-                QMetaObject::invokeMethod(this, [this, printer] { AddFound(printer); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, printer] { AddFound(printer); }, Qt::QueuedConnection);
             },
             &cancel_);
         const bool cancelled = report.cancelled;
-        QMetaObject::invokeMethod(this, [this, cancelled] { SearchEnded(cancelled); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, cancelled] { SearchEnded(cancelled); }, Qt::QueuedConnection);
     });
 }
 

@@ -3,7 +3,9 @@
 #include "app/app_state.h"
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
+#include "platform/text_fill.h"
 #include "tools/simple_actions.h"
 
 #include <QCheckBox>
@@ -28,19 +30,6 @@ constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 27;
 constexpr int kCaptionWidth = 120;
 
-std::string Replaced(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int width) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, width, kRowHeight);
-    return label;
-}
-
 /// The language group's caption: the text after the spaces the check box stands on.
 QString GroupCaption(const std::string& text, int spaces) {
     return Q(std::string(static_cast<std::size_t>(spaces), ' ') + text);
@@ -54,7 +43,7 @@ PrintTextWindowBase::PrintTextWindowBase(AppState& app, PrinterSelection& select
                                          QWidget* parent)
     : ToolDialog(parent), app_(app), window_(window), rules_(PrintTextRulesFor(selection)) {
     setModal(true);
-    lblContent_ = MakeLabel(this, "lblContent", kMargin, 10, kInnerWidth);
+    lblContent_ = Placed<QLabel>(this, "lblContent", {kMargin, 10, kInnerWidth, kRowHeight});
     txtContent_ = new QPlainTextEdit(this);
     txtContent_->setObjectName("txtContent");
     txtContent_->setGeometry(kMargin, 36, kInnerWidth, 150);
@@ -153,12 +142,15 @@ PrintTextLabelWindow::PrintTextLabelWindow(AppState& app, PrinterSelection& sele
         Runner().AddControl(edit);
         return edit;
     };
-    lblPrintableWidth_ = MakeLabel(this, "lblPrintableWidth", kMargin, 196, kCaptionWidth);
+    lblPrintableWidth_ = Placed<QLabel>(this, "lblPrintableWidth", {kMargin, 196, kCaptionWidth, kRowHeight});
     txtPrintableWidth_ = field("txtPrintableWidth", 196);
-    lblWidthRange_ = MakeLabel(this, "lblWidthRange", kMargin + kCaptionWidth + 70, 196, 120);
-    lblPrintableHeight_ = MakeLabel(this, "lblPrintableHeight", kMargin, 226, kCaptionWidth);
+    lblWidthRange_ =
+        Placed<QLabel>(this, "lblWidthRange", {kMargin + kCaptionWidth + 70, 196, 120, kRowHeight});
+    lblPrintableHeight_ =
+        Placed<QLabel>(this, "lblPrintableHeight", {kMargin, 226, kCaptionWidth, kRowHeight});
     txtPrintableHeight_ = field("txtPrintableHeight", 226);
-    lblHeightRange_ = MakeLabel(this, "lblHeightRange", kMargin + kCaptionWidth + 70, 226, 120);
+    lblHeightRange_ =
+        Placed<QLabel>(this, "lblHeightRange", {kMargin + kCaptionWidth + 70, 226, 120, kRowHeight});
 
     gpbLanguage_->setGeometry(kMargin, 258, kInnerWidth, 62);
     cbxLanguage_ = new QCheckBox(gpbLanguage_);
@@ -200,7 +192,8 @@ void PrintTextLabelWindow::FormShow() {
     lblContent_->setText(Q(texts.TextOf("FormPrintTextLabel_lblContent")));
     lblPrintableWidth_->setText(Q(texts.TextOf("FormPrintTextLabel_lblPrintableWidth")));
     lblPrintableHeight_->setText(Q(texts.TextOf("FormPrintTextLabel_lblPrintableHeight")));
-    lblWidthRange_->setText(Q(Replaced(texts.TextOf("FormPrintTextLabel_lblWidthRange"), "*", paperWidth_)));
+    lblWidthRange_->setText(
+        Q(ReplaceAll(texts.TextOf("FormPrintTextLabel_lblWidthRange"), "*", paperWidth_)));
     lblHeightRange_->setText(Q(texts.TextOf("FormPrintTextLabel_lblHeightRange")));
     gpbLanguage_->setTitle(GroupCaption(texts.TextOf("FormPrintText_gpbLanguage"), 5));
     btnPrint_->setText(Q(texts.TextOf("_Print")));
@@ -292,9 +285,10 @@ T_frmPrintText::T_frmPrintText(AppState& app, PrinterSelection& selection, QWidg
     CheckBox1_ = new QCheckBox(gpbLanguage_);
     CheckBox1_->setObjectName("CheckBox1");
     CheckBox1_->setGeometry(16, 0, 300, kRowHeight);
-    lblLanguage_ = MakeLabel(gpbLanguage_, "lblLanguage", 16, 0, kCaptionWidth);
+    lblLanguage_ = Placed<QLabel>(gpbLanguage_, "lblLanguage", {16, 0, kCaptionWidth, kRowHeight});
     cmbLanguage_->setGeometry(16 + kCaptionWidth, 0, 280, kRowHeight);
-    lblPrintableHeight_ = MakeLabel(gpbLanguage_, "lblPrintableHeight", 16, 0, kCaptionWidth);
+    lblPrintableHeight_ =
+        Placed<QLabel>(gpbLanguage_, "lblPrintableHeight", {16, 0, kCaptionWidth, kRowHeight});
     cmbPrintableHeight_ = new QComboBox(gpbLanguage_);
     cmbPrintableHeight_->setObjectName("cmbPrintableHeight");
     cmbPrintableHeight_->setEditable(true);
@@ -302,7 +296,7 @@ T_frmPrintText::T_frmPrintText(AppState& app, PrinterSelection& selection, QWidg
     for (std::string_view choice : kPrintableHeightChoices)
         cmbPrintableHeight_->addItem(Q(choice));
     cmbPrintableHeight_->setCurrentText(Q(kDefaultPrintableHeight));
-    lblRowHeight_ = MakeLabel(gpbLanguage_, "lblRowHeight", 16, 0, kCaptionWidth);
+    lblRowHeight_ = Placed<QLabel>(gpbLanguage_, "lblRowHeight", {16, 0, kCaptionWidth, kRowHeight});
     cmbRowHeight_ = new QComboBox(gpbLanguage_);
     cmbRowHeight_->setObjectName("cmbRowHeight");
     cmbRowHeight_->setEditable(true);

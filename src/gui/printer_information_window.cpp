@@ -4,6 +4,7 @@
 #include "app/printer_selection.h"
 #include "catalogue/feature_switches.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
 
 #include <QDate>
@@ -27,9 +28,7 @@ constexpr int kButtonHeight = 27;
 constexpr int kMargin = 6;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int width) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(left, 0, width, kRowHeight);
+    auto* label = Placed<QLabel>(parent, name, {left, 0, width, kRowHeight});
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }

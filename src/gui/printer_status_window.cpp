@@ -80,8 +80,9 @@ void T_frmPrinterStatus::AutoRefresh() {
             quiet_.clear();
             ShowStatus(std::move(status));
             if (!step.answering)
-                lblReadTime_->setText(Q(app_.Texts().TextOf("FormPrinterStatus_AutoNoAnswer"))
-                                          .replace(QStringLiteral("{0}"), QString::number(step.nextDelayMs / 1000)));
+                lblReadTime_->setText(
+                    Q(app_.Texts().TextOf("FormPrinterStatus_AutoNoAnswer"))
+                        .replace(QStringLiteral("{0}"), QString::number(step.nextDelayMs / 1000)));
             if (!chkAutoRefresh_->isChecked())
                 return;
             nextAutoMs_ = step.nextDelayMs;

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
 
 #include <QCheckBox>
@@ -29,33 +30,6 @@ constexpr int kRowHeight = 24;
 constexpr int kButtonWidth = 110;
 constexpr int kButtonHeight = 26;
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    return edit;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, QRect geometry) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    return button;
-}
-
-/// Digits only, at most `length` of them: the numeric fields take no other key.
-void DigitsOnly(QLineEdit* edit, int length) {
-    edit->setMaxLength(length);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-}
-
 } // namespace
 
 TfrmRfidSet::TfrmRfidSet(AppState& app, QWidget* parent)
@@ -69,10 +43,10 @@ TfrmRfidSet::TfrmRfidSet(AppState& app, QWidget* parent)
     gpbWrite_ = new QGroupBox(this);
     gpbWrite_->setObjectName("gpbWrite");
     gpbWrite_->setGeometry(12, 8, 567, 100);
-    edtWriteData_ = MakeEdit(gpbWrite_, "edtWriteData", {12, 24, 400, kRowHeight});
+    edtWriteData_ = Placed<QLineEdit>(gpbWrite_, "edtWriteData", {12, 24, 400, kRowHeight});
     edtWriteData_->setMaxLength(static_cast<int>(kRfidMaxWriteLength));
-    btnWrite_ = MakeButton(gpbWrite_, "btnWrite", {445, 23, kButtonWidth, kButtonHeight});
-    lblInputLength_ = MakeLabel(gpbWrite_, "lblInputLength", {12, 50, 400, 20});
+    btnWrite_ = Placed<QPushButton>(gpbWrite_, "btnWrite", {445, 23, kButtonWidth, kButtonHeight});
+    lblInputLength_ = Placed<QLabel>(gpbWrite_, "lblInputLength", {12, 50, 400, 20});
     chkSimultaneous_ = new QCheckBox(gpbWrite_);
     chkSimultaneous_->setObjectName("chkSimultaneous");
     chkSimultaneous_->setGeometry(12, 72, 300, 22);
@@ -80,41 +54,41 @@ TfrmRfidSet::TfrmRfidSet(AppState& app, QWidget* parent)
     gpbRead_ = new QGroupBox(this);
     gpbRead_->setObjectName("gpbRead");
     gpbRead_->setGeometry(12, 114, 567, 84);
-    lblReadLength_ = MakeLabel(gpbRead_, "lblReadLength", {12, 24, 110, kRowHeight});
-    edtReadLength_ = MakeEdit(gpbRead_, "edtReadLength", {126, 24, 60, kRowHeight});
+    lblReadLength_ = Placed<QLabel>(gpbRead_, "lblReadLength", {12, 24, 110, kRowHeight});
+    edtReadLength_ = Placed<QLineEdit>(gpbRead_, "edtReadLength", {126, 24, 60, kRowHeight});
     DigitsOnly(edtReadLength_, 2);
     edtReadLength_->setText(Q(kRfidDefaultReadLength));
-    btnRead_ = MakeButton(gpbRead_, "btnRead", {445, 23, kButtonWidth, kButtonHeight});
-    edtReadResult_ = MakeEdit(gpbRead_, "edtReadResult", {12, 54, 543, kRowHeight});
+    btnRead_ = Placed<QPushButton>(gpbRead_, "btnRead", {445, 23, kButtonWidth, kButtonHeight});
+    edtReadResult_ = Placed<QLineEdit>(gpbRead_, "edtReadResult", {12, 54, 543, kRowHeight});
     edtReadResult_->setReadOnly(true);
 
     gpbParams_ = new QGroupBox(this);
     gpbParams_->setObjectName("gpbParams");
     gpbParams_->setGeometry(12, 204, 567, 110);
-    lblPower_ = MakeLabel(gpbParams_, "lblPower", {12, 22, 110, kRowHeight});
-    edtPower_ = MakeEdit(gpbParams_, "edtPower", {126, 22, 60, kRowHeight});
+    lblPower_ = Placed<QLabel>(gpbParams_, "lblPower", {12, 22, 110, kRowHeight});
+    edtPower_ = Placed<QLineEdit>(gpbParams_, "edtPower", {126, 22, 60, kRowHeight});
     DigitsOnly(edtPower_, 3);
-    lblPowerRange_ = MakeLabel(gpbParams_, "lblPowerRange", {192, 22, 50, kRowHeight});
+    lblPowerRange_ = Placed<QLabel>(gpbParams_, "lblPowerRange", {192, 22, 50, kRowHeight});
     lblPowerRange_->setText("0-150");
-    btnWritePower_ = MakeButton(gpbParams_, "btnWritePower", {248, 21, 90, kButtonHeight});
-    lblRssi_ = MakeLabel(gpbParams_, "lblRssi", {12, 50, 110, kRowHeight});
-    edtRssi_ = MakeEdit(gpbParams_, "edtRssi", {126, 50, 60, kRowHeight});
+    btnWritePower_ = Placed<QPushButton>(gpbParams_, "btnWritePower", {248, 21, 90, kButtonHeight});
+    lblRssi_ = Placed<QLabel>(gpbParams_, "lblRssi", {12, 50, 110, kRowHeight});
+    edtRssi_ = Placed<QLineEdit>(gpbParams_, "edtRssi", {126, 50, 60, kRowHeight});
     DigitsOnly(edtRssi_, 3);
-    lblRssiRange_ = MakeLabel(gpbParams_, "lblRssiRange", {192, 50, 50, kRowHeight});
+    lblRssiRange_ = Placed<QLabel>(gpbParams_, "lblRssiRange", {192, 50, 50, kRowHeight});
     lblRssiRange_->setText("0-255");
-    btnWriteRssi_ = MakeButton(gpbParams_, "btnWriteRssi", {248, 49, 90, kButtonHeight});
-    lblRfidVersion_ = MakeLabel(gpbParams_, "lblRfidVersion", {12, 78, 110, kRowHeight});
-    edtRfidVersion_ = MakeEdit(gpbParams_, "edtRfidVersion", {126, 78, 212, kRowHeight});
+    btnWriteRssi_ = Placed<QPushButton>(gpbParams_, "btnWriteRssi", {248, 49, 90, kButtonHeight});
+    lblRfidVersion_ = Placed<QLabel>(gpbParams_, "lblRfidVersion", {12, 78, 110, kRowHeight});
+    edtRfidVersion_ = Placed<QLineEdit>(gpbParams_, "edtRfidVersion", {126, 78, 212, kRowHeight});
     edtRfidVersion_->setReadOnly(true);
-    btnReadParams_ = MakeButton(gpbParams_, "btnReadParams", {445, 21, kButtonWidth, kButtonHeight});
-    btnCalibrate_ = MakeButton(gpbParams_, "btnCalibrate", {445, 49, kButtonWidth, kButtonHeight});
+    btnReadParams_ = Placed<QPushButton>(gpbParams_, "btnReadParams", {445, 21, kButtonWidth, kButtonHeight});
+    btnCalibrate_ = Placed<QPushButton>(gpbParams_, "btnCalibrate", {445, 49, kButtonWidth, kButtonHeight});
 
-    lblStatus_ = MakeLabel(this, "lblStatus", {12, 0, 200, 20});
+    lblStatus_ = Placed<QLabel>(this, "lblStatus", {12, 0, 200, 20});
     memLog_ = new QPlainTextEdit(this);
     memLog_->setObjectName("memLog");
     memLog_->setReadOnly(true);
     memLog_->hide();
-    btnClose_ = MakeButton(this, "btnClose", {0, 0, 100, 28});
+    btnClose_ = Placed<QPushButton>(this, "btnClose", {0, 0, 100, 28});
 
     // The DebugMode test data keeps its letters as they are: it is set, not typed.
     if (app_.DebugMode)

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
 
 #include <QFile>
@@ -14,16 +15,7 @@
 #include <QTimer>
 
 namespace vorn {
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect geometry) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
-
-} // namespace
+namespace {} // namespace
 
 T_frmScanTest::T_frmScanTest(AppState& app, QWidget* parent)
     : ToolDialog(parent), app_(app), ctx_(MakeProtocolContext(app)), test_(ctx_) {
@@ -32,24 +24,24 @@ T_frmScanTest::T_frmScanTest(AppState& app, QWidget* parent)
     setWindowTitle(QString::fromUtf8("扫描测试"));
     setFixedSize(330, 170);
 
-    lblPrintWidth_ = MakeLabel(this, "lblPrintWidth", {16, 18, 110, 24});
+    lblPrintWidth_ = Placed<QLabel>(this, "lblPrintWidth", {16, 18, 110, 24});
     lblPrintWidth_->setText(QString::fromUtf8("可打印宽度："));
     edtPrintWidth_ = new QLineEdit(Q(kScanDefaultWidth), this);
     edtPrintWidth_->setObjectName("edtPrintWidth");
     edtPrintWidth_->setGeometry(130, 18, 70, 24);
-    lblWidthHint_ = MakeLabel(this, "lblWidthHint", {206, 18, 100, 24});
+    lblWidthHint_ = Placed<QLabel>(this, "lblWidthHint", {206, 18, 100, 24});
     lblWidthHint_->setText("(<=108mm)");
-    lblPrintHeight_ = MakeLabel(this, "lblPrintHeight", {16, 52, 110, 24});
+    lblPrintHeight_ = Placed<QLabel>(this, "lblPrintHeight", {16, 52, 110, 24});
     lblPrintHeight_->setText(QString::fromUtf8("可打印高度："));
     edtPrintHeight_ = new QLineEdit(Q(kScanDefaultHeight), this);
     edtPrintHeight_->setObjectName("edtPrintHeight");
     edtPrintHeight_->setGeometry(130, 52, 70, 24);
-    lblHeightUnit_ = MakeLabel(this, "lblHeightUnit", {206, 52, 40, 24});
+    lblHeightUnit_ = Placed<QLabel>(this, "lblHeightUnit", {206, 52, 40, 24});
     lblHeightUnit_->setText("mm");
     btnScanTest_ = new QPushButton(QString::fromUtf8("扫描测试"), this);
     btnScanTest_->setObjectName("btnScanTest");
     btnScanTest_->setGeometry(115, 90, 100, 30);
-    lblScanned_ = MakeLabel(this, "lblScanned", {16, 130, 298, 30});
+    lblScanned_ = Placed<QLabel>(this, "lblScanned", {16, 130, 298, 30});
     lblScanned_->setAlignment(Qt::AlignCenter);
 
     tmrScanTest_ = new QTimer(this);

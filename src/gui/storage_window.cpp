@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/printer_selection.h"
 #include "gui/language_font.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
 #include "tools/simple_actions.h"
 #include "transfer/picture_conversion.h"
@@ -34,25 +35,8 @@ constexpr int kProgressIntervalMs = 20;
 
 enum SectionAction { kList = 0, kPrint = 1, kDeleteSelected = 2, kDeleteAll = 3 };
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y, int w) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, kRow);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, int x, int y,
-                        int w = kButtonWidth) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(name);
-    button->setGeometry(x, y, w, kButtonHeight);
-    return button;
-}
-
 QTreeWidget* MakeList(QWidget* parent, const char* name, int x, int y, int h) {
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(name);
-    list->setGeometry(x, y, kListWidth, h);
+    auto* list = Placed<QTreeWidget>(parent, name, {x, y, kListWidth, h});
     list->setColumnCount(2);
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -63,11 +47,8 @@ QTreeWidget* MakeList(QWidget* parent, const char* name, int x, int y, int h) {
 /// A print-setting field: digits only (Backspace, Enter and Delete edit as usual), at most four; an
 /// empty field or a value below 0 becomes "0" when it is left.
 QLineEdit* MakeNumberField(QWidget* parent, const char* name, const char* text, int x) {
-    auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
-    edit->setObjectName(name);
-    edit->setGeometry(x, 0, 48, kRow);
-    edit->setMaxLength(4);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    auto* edit = Placed<QLineEdit>(parent, name, {x, 0, 48, kRow}, text);
+    DigitsOnly(edit, 4);
     QObject::connect(edit, &QLineEdit::editingFinished, edit, [edit] {
         if (edit->text().isEmpty() || edit->text().toInt() < 0)
             edit->setText(QStringLiteral("0"));
@@ -95,63 +76,64 @@ void TfrmDLFile::buildControls() {
     gpbDLFiles_->setGeometry(8, 8, 644, 206);
     QWidget* g = gpbDLFiles_;
 
-    lblDFUType_ = MakeLabel(g, "lblDFUType", "文件类型：", 12, 22, 100);
+    lblDFUType_ = Placed<QLabel>(g, "lblDFUType", {12, 22, 100, kRow}, "文件类型：");
     cmbFileType_ = new QComboBox(g);
     cmbFileType_->setObjectName("cmbFileType");
     cmbFileType_->setGeometry(116, 22, 150, kRow);
-    lblCarPosi_ = MakeLabel(g, "lblCarPosi", "存储器：", 290, 22, 90);
+    lblCarPosi_ = Placed<QLabel>(g, "lblCarPosi", {290, 22, 90, kRow}, "存储器：");
     ComboBox1_ = new QComboBox(g);
     ComboBox1_->setObjectName("ComboBox1");
     ComboBox1_->setGeometry(384, 22, 120, kRow);
 
-    lblImageTimes_ = MakeLabel(g, "lblImageTimes", "放大倍数：", 12, 52, 100);
+    lblImageTimes_ = Placed<QLabel>(g, "lblImageTimes", {12, 52, 100, kRow}, "放大倍数：");
     cmbImageTimes_ = new QComboBox(g);
     cmbImageTimes_->setObjectName("cmbImageTimes");
     cmbImageTimes_->setGeometry(116, 52, 80, kRow);
     for (std::string_view factor : kScaleFactorTexts)
         cmbImageTimes_->addItem(Q(factor));
-    lblPPL_File_ = MakeLabel(g, "lblPPL_File", "指令集：", 12, 52, 100);
+    lblPPL_File_ = Placed<QLabel>(g, "lblPPL_File", {12, 52, 100, kRow}, "指令集：");
     cmbPPL_ = new QComboBox(g);
     cmbPPL_->setObjectName("cmbPPL");
     cmbPPL_->setGeometry(116, 52, 80, kRow);
 
-    lblSelectFile_ = MakeLabel(g, "lblSelectFile", "文件名：", 12, 82, 100);
+    lblSelectFile_ = Placed<QLabel>(g, "lblSelectFile", {12, 82, 100, kRow}, "文件名：");
     txtFilePath_ = new QLineEdit(g);
     txtFilePath_->setObjectName("txtFilePath");
     txtFilePath_->setGeometry(116, 82, 340, kRow);
     txtFilePath_->setReadOnly(true);
-    Button7_ = MakeButton(g, "Button7", "...", 460, 81, 32);
-    btnDLFile_ = MakeButton(g, "btnDLFile", "下载", 500, 81, 130);
+    Button7_ = Placed<QPushButton>(g, "Button7", {460, 81, 32, kButtonHeight}, "...");
+    btnDLFile_ = Placed<QPushButton>(g, "btnDLFile", {500, 81, 130, kButtonHeight}, "下载");
 
     pnlPrintSettings_ = new QWidget(g);
     pnlPrintSettings_->setObjectName("pnlPrintSettings");
     pnlPrintSettings_->setGeometry(12, 112, 620, kRow);
-    lblPrintWidth_ = MakeLabel(pnlPrintSettings_, "lblPrintableWidth", "打印宽度", 0, 0, 70);
+    lblPrintWidth_ = Placed<QLabel>(pnlPrintSettings_, "lblPrintableWidth", {0, 0, 70, kRow}, "打印宽度");
     txtPrintWidth_ = MakeNumberField(pnlPrintSettings_, "txtPrintWidth", "100", 72);
-    lblUnitWidth_ = MakeLabel(pnlPrintSettings_, "lblUnitWidth", "mm", 122, 0, 26);
-    lblPrintHeight_ = MakeLabel(pnlPrintSettings_, "lblPrintableHeight", "打印高度", 152, 0, 70);
+    lblUnitWidth_ = Placed<QLabel>(pnlPrintSettings_, "lblUnitWidth", {122, 0, 26, kRow}, "mm");
+    lblPrintHeight_ = Placed<QLabel>(pnlPrintSettings_, "lblPrintableHeight", {152, 0, 70, kRow}, "打印高度");
     txtPrintHeight_ = MakeNumberField(pnlPrintSettings_, "txtPrintHeight", "80", 224);
-    lblUnitHeight_ = MakeLabel(pnlPrintSettings_, "lblUnitHeight", "mm", 274, 0, 26);
-    lblColumnOffset_ = MakeLabel(pnlPrintSettings_, "lblDColumnOffset", "列偏移", 304, 0, 90);
+    lblUnitHeight_ = Placed<QLabel>(pnlPrintSettings_, "lblUnitHeight", {274, 0, 26, kRow}, "mm");
+    lblColumnOffset_ = Placed<QLabel>(pnlPrintSettings_, "lblDColumnOffset", {304, 0, 90, kRow}, "列偏移");
     txtColumnOffset_ = MakeNumberField(pnlPrintSettings_, "txtColumnOffset", "0", 396);
-    lblRowOffset_ = MakeLabel(pnlPrintSettings_, "lblDRowOffset", "行偏移", 452, 0, 90);
+    lblRowOffset_ = Placed<QLabel>(pnlPrintSettings_, "lblDRowOffset", {452, 0, 90, kRow}, "行偏移");
     txtRowOffset_ = MakeNumberField(pnlPrintSettings_, "txtRowOffset", "0", 546);
 
-    lblPrintImagePosition_ = MakeLabel(g, "lblPrintImagePosition", "图片起始位置：", 12, 112, 130);
+    lblPrintImagePosition_ =
+        Placed<QLabel>(g, "lblPrintImagePosition", {12, 112, 130, kRow}, "图片起始位置：");
     edtPrintImagePosition_ = MakeNumberField(g, "edtPrintImagePosition", "0", 146);
     edtPrintImagePosition_->move(146, 112);
     lblPrintImagePosition_->hide();
     edtPrintImagePosition_->hide();
 
-    lblProgressInfo_F_ = MakeLabel(g, "lblProgressInfo_F", "Download:", 12, 144, 100);
+    lblProgressInfo_F_ = Placed<QLabel>(g, "lblProgressInfo_F", {12, 144, 100, kRow}, "Download:");
     ProgressBar2_ = new QProgressBar(g);
     ProgressBar2_->setObjectName("ProgressBar2");
     ProgressBar2_->setGeometry(116, 146, 330, 20);
     ProgressBar2_->setTextVisible(false);
-    Label1_ = MakeLabel(g, "Label1", "0", 452, 144, 60);
+    Label1_ = Placed<QLabel>(g, "Label1", {452, 144, 60, kRow}, "0");
     Label1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label2_ = MakeLabel(g, "Label2", "", 516, 144, 116);
-    lblSpace_File_ = MakeLabel(g, "lblSpace_File", "", 12, 174, 620);
+    Label2_ = Placed<QLabel>(g, "Label2", {516, 144, 116, kRow}, "");
+    lblSpace_File_ = Placed<QLabel>(g, "lblSpace_File", {12, 174, 620, kRow}, "");
     // Texts that change while the window is open keep their room when the language font fits the
     // labels to the texts they had then.
     for (QLabel* label : {Label1_, Label2_, lblSpace_File_})
@@ -161,28 +143,40 @@ void TfrmDLFile::buildControls() {
 
     const int sectionX = 8;
     const int buttonX = 480;
-    lblImages_ = MakeLabel(this, "lblImages", "图片：", sectionX, 220, 200);
+    lblImages_ = Placed<QLabel>(this, "lblImages", {sectionX, 220, 200, kRow}, "图片：");
     lvFonts_ = MakeList(this, "lvFonts", sectionX, 244, 118);
-    btnGetAllImage_ = MakeButton(this, "btnGetAllImage", "获取所有图片", buttonX, 244);
-    btnPrintImage_ = MakeButton(this, "btnPrintImage", "打印选定图片", buttonX, 274);
-    btnDelCurImage_ = MakeButton(this, "btnDelCurImage", "删除选定图片", buttonX, 304);
-    btnDelAllImage_ = MakeButton(this, "btnDelAllImage", "删除所有图片", buttonX, 334);
+    btnGetAllImage_ = Placed<QPushButton>(this, "btnGetAllImage", {buttonX, 244, kButtonWidth, kButtonHeight},
+                                          "获取所有图片");
+    btnPrintImage_ = Placed<QPushButton>(this, "btnPrintImage", {buttonX, 274, kButtonWidth, kButtonHeight},
+                                         "打印选定图片");
+    btnDelCurImage_ = Placed<QPushButton>(this, "btnDelCurImage", {buttonX, 304, kButtonWidth, kButtonHeight},
+                                          "删除选定图片");
+    btnDelAllImage_ = Placed<QPushButton>(this, "btnDelAllImage", {buttonX, 334, kButtonWidth, kButtonHeight},
+                                          "删除所有图片");
 
-    lblTemplates_ = MakeLabel(this, "lblTemplates", "模板：", sectionX, 368, 200);
+    lblTemplates_ = Placed<QLabel>(this, "lblTemplates", {sectionX, 368, 200, kRow}, "模板：");
     ListView1_ = MakeList(this, "ListView1", sectionX, 392, 118);
-    btnGetAllTmp_ = MakeButton(this, "btnGetAllTmp", "获取所有模板", buttonX, 392);
-    btnPrintTmp_ = MakeButton(this, "btnPrintTmp", "打印选定模板", buttonX, 422);
-    btnDelCurTmp_ = MakeButton(this, "btnDelCurTmp", "删除选定模板", buttonX, 452);
-    btnDelAllTmp_ = MakeButton(this, "btnDelAllTmp", "删除所有模板", buttonX, 482);
+    btnGetAllTmp_ = Placed<QPushButton>(this, "btnGetAllTmp", {buttonX, 392, kButtonWidth, kButtonHeight},
+                                        "获取所有模板");
+    btnPrintTmp_ =
+        Placed<QPushButton>(this, "btnPrintTmp", {buttonX, 422, kButtonWidth, kButtonHeight}, "打印选定模板");
+    btnDelCurTmp_ = Placed<QPushButton>(this, "btnDelCurTmp", {buttonX, 452, kButtonWidth, kButtonHeight},
+                                        "删除选定模板");
+    btnDelAllTmp_ = Placed<QPushButton>(this, "btnDelAllTmp", {buttonX, 482, kButtonWidth, kButtonHeight},
+                                        "删除所有模板");
 
-    lblAutoTemplates_ = MakeLabel(this, "lblAutoTemplates", "自动模板：", sectionX, 516, 200);
+    lblAutoTemplates_ = Placed<QLabel>(this, "lblAutoTemplates", {sectionX, 516, 200, kRow}, "自动模板：");
     lsbAutoTmp_ = new QListWidget(this);
     lsbAutoTmp_->setObjectName("lsbAutoTmp");
     lsbAutoTmp_->setGeometry(sectionX, 540, kListWidth, 76);
-    btnGetAutoTmp_ = MakeButton(this, "btnGetAutoTmp", "获取自动模板", buttonX, 528);
-    btnPrintAutoTmp_ = MakeButton(this, "btnPrintAutoTmp", "打印自动模板", buttonX, 558);
-    btnDeleteAutoTmp_ = MakeButton(this, "btnDeleteAutoTmp", "删除自动模板", buttonX, 588);
-    btnSwitchAutoform_ = MakeButton(this, "btnSwitchAutoform", "开启自动标签模式", sectionX + 250, 516, 210);
+    btnGetAutoTmp_ = Placed<QPushButton>(this, "btnGetAutoTmp", {buttonX, 528, kButtonWidth, kButtonHeight},
+                                         "获取自动模板");
+    btnPrintAutoTmp_ = Placed<QPushButton>(this, "btnPrintAutoTmp",
+                                           {buttonX, 558, kButtonWidth, kButtonHeight}, "打印自动模板");
+    btnDeleteAutoTmp_ = Placed<QPushButton>(this, "btnDeleteAutoTmp",
+                                            {buttonX, 588, kButtonWidth, kButtonHeight}, "删除自动模板");
+    btnSwitchAutoform_ = Placed<QPushButton>(this, "btnSwitchAutoform",
+                                             {sectionX + 250, 516, 210, kButtonHeight}, "开启自动标签模式");
     btnSwitchAutoform_->setFixedHeight(22);
 
     // Every control that starts an exchange is off while one runs; the download button stays on, as

@@ -47,10 +47,10 @@ T_frmTraffic::T_frmTraffic(AppState& app, TrafficRecorder& recorder, QWidget* pa
     lvTraffic_ = new QTableWidget(0, 5, this);
     lvTraffic_->setObjectName("lvTraffic");
     lvTraffic_->setGeometry(8, 8, 744, 364);
-    lvTraffic_->setHorizontalHeaderLabels({Q(texts.TextOf("FormTraffic_colTime")),
-                                           Q(texts.TextOf("FormTraffic_colDirection")),
-                                           Q(texts.TextOf("FormTraffic_colPort")), Q(texts.TextOf("FormTraffic_colHex")),
-                                           Q(texts.TextOf("FormTraffic_colText"))});
+    lvTraffic_->setHorizontalHeaderLabels(
+        {Q(texts.TextOf("FormTraffic_colTime")), Q(texts.TextOf("FormTraffic_colDirection")),
+         Q(texts.TextOf("FormTraffic_colPort")), Q(texts.TextOf("FormTraffic_colHex")),
+         Q(texts.TextOf("FormTraffic_colText"))});
     lvTraffic_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvTraffic_->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvTraffic_->verticalHeader()->setVisible(false);
@@ -122,7 +122,8 @@ void T_frmTraffic::btnSaveClick() {
                               app_.Texts().TextOf("FormTraffic_SaveFailed") + S(path));
 }
 
-void ShowTrafficWindow(AppState& app, TrafficRecorder& recorder, QWidget* parent, QPointer<T_frmTraffic>& open) {
+void ShowTrafficWindow(AppState& app, TrafficRecorder& recorder, QWidget* parent,
+                       QPointer<T_frmTraffic>& open) {
     if (open.isNull()) {
         open = new T_frmTraffic(app, recorder, parent);
         open->show();

@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 #include "protocol/hex_text.h"
 #include "tools/user_text.h"
@@ -28,12 +29,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-std::string Replaced(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
-}
-
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -41,14 +36,15 @@ bool IsHexDigit(char c) {
 /// The pieces of a hexadecimal page: "0x" removed, line breaks, tabs and commas as spaces, the
 /// placeholders of a DPL set as their codes, empty pieces dropped.
 std::vector<std::string> HexPieces(std::string_view text, const ControlCodeSet* dplSet) {
-    std::string t = Replaced(std::string(text), "0x", "");
+    std::string t = ReplaceAll(std::string(text), "0x", "");
     for (char& c : t)
         if (c == '\r' || c == '\n' || c == '\t' || c == ',')
             c = ' ';
     t = std::string(Trimmed(t));
     if (dplSet != nullptr)
         for (std::size_t i = 0; i < kControlPlaceholders.size(); ++i)
-            t = Replaced(std::move(t), kControlPlaceholders[i], BytesToHex(std::span(&dplSet->codes[i], 1)));
+            t = ReplaceAll(std::move(t), kControlPlaceholders[i],
+                           BytesToHex(std::span(&dplSet->codes[i], 1)));
     std::vector<std::string> pieces;
     std::size_t start = 0;
     while (start <= t.size()) {
@@ -136,8 +132,8 @@ ConsoleBytes TextSendBytes(const TextSource& texts, std::string_view text, const
     std::string t = CrLfLines(text);
     if (dplSet != nullptr)
         for (std::size_t i = 0; i < kControlPlaceholders.size(); ++i)
-            t = Replaced(std::move(t), kControlPlaceholders[i],
-                         std::string(1, static_cast<char>(dplSet->codes[i])));
+            t = ReplaceAll(std::move(t), kControlPlaceholders[i],
+                           std::string(1, static_cast<char>(dplSet->codes[i])));
     ConsoleBytes result;
     PrinterText encoded = EncodeForPrinter(t, ansiCodePage);
     if (!encoded.ok) {
@@ -178,9 +174,9 @@ PageConversion ConvertPage(const TextSource& texts, std::string_view page, Conso
     const codepage::Decoded decoded = codepage::toUtf8(bytes.bytes, ansiCodePage);
     if (!decoded.ok || decoded.replaced > 0)
         return {false, std::string(page),
-                Replaced(texts.textOf("FormCommandTest_MSGNotText"), "{0}", std::to_string(ansiCodePage))};
+                ReplaceAll(texts.textOf("FormCommandTest_MSGNotText"), "{0}", std::to_string(ansiCodePage))};
     // The text mode sends line breaks as CR LF; the editor keeps LF.
-    result.text = Replaced(decoded.text, "\r\n", "\n");
+    result.text = ReplaceAll(decoded.text, "\r\n", "\n");
     return result;
 }
 

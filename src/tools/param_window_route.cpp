@@ -1,18 +1,10 @@
 #include "tools/param_window_route.h"
 
+#include "platform/text_fill.h"
 #include "protocol/firmware_version.h"
 
 namespace vorn {
-namespace {
-
-std::string Replaced(std::string text, std::string_view what, std::string_view with) {
-    const auto at = text.find(what);
-    if (at != std::string::npos)
-        text.replace(at, what.size(), with);
-    return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 ParamWindowRoute RouteParameterWindow(PrinterSelection& selection) {
     AppState& app = selection.App();
@@ -39,7 +31,7 @@ ParamWindowRoute RouteParameterWindow(PrinterSelection& selection) {
             app.prompter().information(message, c.matchedList);
         else
             app.prompter().information(
-                message, Replaced(app.Texts().TextOf("Lang_Pos_00010030_11"), "{0}", c.matchedList));
+                message, FillNumbered(app.Texts().TextOf("Lang_Pos_00010030_11"), {c.matchedList}));
     };
     bool boxShown = false;
     ParamWindowChoiceHooks hooks;

@@ -3,6 +3,7 @@
 #include "app/printer_selection.h"
 #include "catalogue/builtin_groups.h"
 #include "catalogue/model_group.h"
+#include "platform/text_fill.h"
 #include "protocol/fixed_commands.h"
 #include "protocol/frames.h"
 #include "protocol/hex_text.h"
@@ -20,12 +21,6 @@ namespace {
 constexpr std::uint16_t kPaperModeKey = 0x00CE;
 /// Wait before the printer mode byte is read.
 constexpr int kModeReplyWaitMs = 50;
-
-std::string Replaced(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
-}
 
 void ShowError(ProtocolContext& ctx, const std::string& text) {
     ctx.prompter.error(ctx.texts.textOf("_MSG_Title_Error"), text);
@@ -200,8 +195,8 @@ PrintTextResult PrintReceipt(ProtocolContext& ctx, const PrintTextRules& rules, 
     ReceiptJobChoice choice = ChooseReceiptJobType(rules, result.modeReply);
     if (choice.askFailed) {
         ctx.prompter.information(ctx.texts.textOf("_MSG_Title_Message"),
-                                 Replaced(ctx.texts.textOf("Lang_All_00010011_11"), "{0}",
-                                          ctx.texts.textOf("Lang_Word_ProtocolType")));
+                                 FillNumbered(ctx.texts.textOf("Lang_All_00010011_11"),
+                                              {ctx.texts.textOf("Lang_Word_ProtocolType")}));
     }
     if (rules.debugMode) {
         const std::string typed = AskDebugText(ctx, rules, "PrintTextType:", "Title:Test - PrintTextType",

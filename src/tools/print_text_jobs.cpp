@@ -1,5 +1,6 @@
 #include "tools/print_text_jobs.h"
 
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 #include "tools/user_text.h"
 
@@ -49,19 +50,13 @@ std::vector<std::string> SplitCommas(std::string_view text) {
     return parts;
 }
 
-std::string Replaced(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
-}
-
 // A quote inside a quoted TEXT string would end the string early and turn the rest of the line into
 // commands; both languages have an escape for it.
 std::string TsplQuoted(std::string_view line) {
-    return Replaced(std::string(line), "\"", "\\[\"]");
+    return ReplaceAll(std::string(line), "\"", "\\[\"]");
 }
 std::string EplQuoted(std::string_view line) {
-    return Replaced(Replaced(std::string(line), "\\", "\\\\"), "\"", "\\\"");
+    return ReplaceAll(ReplaceAll(std::string(line), "\\", "\\\\"), "\"", "\\\"");
 }
 
 std::string Y(std::size_t i) {

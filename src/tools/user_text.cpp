@@ -1,6 +1,7 @@
 #include "tools/user_text.h"
 
 #include "platform/codepage.h"
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 
 #include <algorithm>
@@ -20,12 +21,6 @@ std::size_t SequenceLength(unsigned char lead) {
     if (lead >= 0xC0)
         return 2;
     return 1;
-}
-
-std::string Replaced(std::string text, std::string_view what, std::string_view with) {
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
 }
 
 } // namespace
@@ -59,8 +54,7 @@ PrinterText EncodeForPrinter(std::string_view text, int codePage) {
 std::string EncodeFailureText(const TextSource& texts, int codePage, const PrinterText& encoded) {
     if (!encoded.error.empty())
         return encoded.error;
-    std::string text = Replaced(texts.textOf("_Err_CodePage"), "{0}", std::to_string(codePage));
-    return Replaced(std::move(text), "{1}", encoded.missing);
+    return FillNumbered(texts.textOf("_Err_CodePage"), {std::to_string(codePage), encoded.missing});
 }
 
 std::string DecodeTextFile(std::span<const std::uint8_t> bytes, int ansiCodePage) {
