@@ -49,7 +49,15 @@ void ApplyLanguageFont(QWidget* window, const LanguageFont& font) {
         if (!TakesLanguageFont(child))
             continue;
         applyTo(child, font);
-        if (auto* label = qobject_cast<QLabel*>(child))
+    }
+    FitCaptionsToText(window);
+}
+
+void FitCaptionsToText(QWidget* window) {
+    // An empty label is a line the window fills later (a status or a value): it keeps its place,
+    // or it would show the first letter of its text.
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
             label->adjustSize();
     }
 }

@@ -18,10 +18,13 @@ namespace vorn {
 /// plain panels (QFrame). Other controls keep their fonts.
 bool TakesLanguageFont(const QWidget* widget);
 
-/// Applies `font` to `window` and to every control below it that TakesLanguageFont; labels are
-/// resized to their text. The name is applied first; a size that is missing keeps the designed
+/// Applies `font` to `window` and to every control below it that TakesLanguageFont, then
+/// FitCaptionsToText. The name is applied first; a size that is missing keeps the designed
 /// size, so the window always finishes its setup.
 void ApplyLanguageFont(QWidget* window, const LanguageFont& font);
+
+/// Resizes every label below `window` that has a text to fit it; an empty label keeps its place.
+void FitCaptionsToText(QWidget* window);
 
 /// `base` with the language font's name and, when it has one, its size (the rule ApplyLanguageFont
 /// applies to each control). A window built before its language is known sets this on itself once

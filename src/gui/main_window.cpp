@@ -448,8 +448,7 @@ void T_frmMain_Label::FormShow() {
     updateDeleteButton();
     loading_ = false;
 
-    for (QLabel* label : findChildren<QLabel*>())
-        label->adjustSize();
+    FitCaptionsToText(this);
 
     if (TVornVar* vorn = app_.VornVar()) {
         const int index = IndexOfToolLanguage(toolLanguages_, vorn->SavedToolLang);

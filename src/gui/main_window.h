@@ -13,10 +13,10 @@
 #include "gui/exchange_runner.h"
 #include "gui/printer_manage_dialog.h"
 #include "gui/traffic_window.h"
-#include "protocol/traffic_mask.h"
 #include "gui/widget_rows.h"
 #include "paramset/row_layout.h"
 #include "printers/printer_list.h"
+#include "protocol/traffic_mask.h"
 #include "tools/simple_actions.h"
 
 #include <QPointer>

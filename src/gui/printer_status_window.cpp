@@ -27,11 +27,14 @@ T_frmPrinterStatus::T_frmPrinterStatus(AppState& app, QWidget* parent) : ToolDia
     memPrinterStatus_ = new QPlainTextEdit(this);
     memPrinterStatus_->setObjectName("memPrinterStatus");
     memPrinterStatus_->setReadOnly(true);
-    memPrinterStatus_->setGeometry(12, 36, 336, 226);
+    memPrinterStatus_->setGeometry(12, 36, 336, 206);
 
+    // Two lines: the time alone fits one, the note of a failed refresh needs the second.
     lblReadTime_ = new QLabel(this);
     lblReadTime_->setObjectName("lblReadTime");
-    lblReadTime_->setGeometry(12, 264, 336, 21);
+    lblReadTime_->setWordWrap(true);
+    lblReadTime_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblReadTime_->setGeometry(12, 246, 336, 42);
     lblStatus_ = new QLabel(this);
     lblStatus_->setObjectName("lblStatus");
     lblStatus_->setGeometry(12, 292, 144, 27);
@@ -114,9 +117,10 @@ void T_frmPrinterStatus::RefreshStatus() {
 }
 
 void T_frmPrinterStatus::ShowStatus(PrinterStatus status) {
-    if (!status.portOpened) {
-        // The message has been shown. What the area showed is what the printer said before: kept,
-        // dimmed and dated, never passed off as its state now.
+    // A refresh that did not open the port (its message has been shown), or that got no status word
+    // after an earlier good read: what the area showed is what the printer said before, kept,
+    // dimmed and dated, never passed off as its state now.
+    if (!status.portOpened || (!status.replyOk && !readAt_.isNull())) {
         stale_ = !memPrinterStatus_->toPlainText().isEmpty();
         memPrinterStatus_->setEnabled(!stale_);
         ShowReadTime();
@@ -124,7 +128,8 @@ void T_frmPrinterStatus::ShowStatus(PrinterStatus status) {
     }
     status_ = std::move(status);
     stale_ = false;
-    readAt_ = QTime::currentTime();
+    // Only a status word dates the area; the read error of a first refresh is shown without a time.
+    readAt_ = status_.replyOk ? QTime::currentTime() : QTime();
     memPrinterStatus_->setEnabled(true);
     // The lines end with CR LF as the printer's other tools write them; the text control wants LF.
     QString text = Q(status_.text);

@@ -48,6 +48,7 @@ private:
 
 /// Opens the traffic window into `open`, or raises the one `open` still holds (one at a time; the
 /// window deletes itself when closed).
-void ShowTrafficWindow(AppState& app, TrafficRecorder& recorder, QWidget* parent, QPointer<T_frmTraffic>& open);
+void ShowTrafficWindow(AppState& app, TrafficRecorder& recorder, QWidget* parent,
+                       QPointer<T_frmTraffic>& open);
 
 } // namespace vorn

@@ -95,6 +95,7 @@ TEST_F(FirmwareWindows, ThePacketUpdateRunsOffTheGuiThreadAndArrivesWhole) {
     auto* download = Find<QPushButton>(&dlg, "btnDownload");
     EXPECT_EQ(download->text().toStdString(), TextOf("FormDownloadFont_btnDownload"));
     dlg.SelectFile(QString::fromStdString(Write("fw.bin", image)));
+    test::LinkWriters writers(app->Link());
     QTest::mouseClick(download, Qt::LeftButton);
 
     // The window's own controls are the witness: the job belongs to the worker while a step runs.
@@ -105,7 +106,7 @@ TEST_F(FirmwareWindows, ThePacketUpdateRunsOffTheGuiThreadAndArrivesWhole) {
     EXPECT_EQ(progress->maximum(), 47);
     EXPECT_GE(progress->value(), 10);
     EXPECT_NE(Find<QLabel>(&dlg, "lblProgressInfo")->text().indexOf("of 47 KB sent"), -1);
-    EXPECT_NE(dlg.Runner().LastWorkerThread(), std::this_thread::get_id());
+    EXPECT_TRUE(writers.NoneOnThisThread());
     test::SaveScreenshot(&dlg, "TfrmDFU_Tulkar_running");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.LastOutcome().has_value(); }, 20000));

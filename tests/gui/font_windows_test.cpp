@@ -91,13 +91,14 @@ TEST_F(FontWindows, TheFontManagerListsDownloadsPrintsAndDeletes) {
     const Bytes font = test::MinimalFont(4, 1500); // 6076 bytes, 6 blocks
     ASSERT_TRUE(window.ChooseFile(QString::fromStdString(File("SANS.ttf", font))));
     auto* download = test::Find<QPushButton>(&window, "btnDLFont");
+    test::LinkWriters writers(shipped.app->Link());
     QTest::mouseClick(download, Qt::LeftButton);
     auto* progress = test::Find<QProgressBar>(&window, "ProgressBar2");
     ASSERT_TRUE(Until(
         [&] { return progress->isVisible() && test::Find<QLabel>(&window, "Label1")->text().toInt() >= 2; }));
     EXPECT_EQ(progress->maximum(), 6);
     EXPECT_EQ(download->text(), "Cancel");
-    EXPECT_NE(window.Runner().LastWorkerThread(), std::this_thread::get_id());
+    EXPECT_TRUE(writers.NoneOnThisThread());
     test::SaveScreenshot(&window, "TfrmDLF_downloading");
     ASSERT_TRUE(Until([&] { return !window.Runner().Busy(); }, 30000));
     EXPECT_EQ(window.LastDownload(), DownloadOutcome::Completed);

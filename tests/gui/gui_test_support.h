@@ -6,7 +6,9 @@
 
 #include "app/app_state.h"
 #include "device/fake_sdk.h"
+#include "device/printer_link.h"
 #include "device/system_sdk.h"
+#include "device/traffic_recorder.h"
 #include "gui/main_window.h"
 #include "platform/clock.h"
 #include "platform/ini.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -30,8 +33,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
+#include <span>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -104,6 +111,65 @@ template <typename T> T* Find(QWidget* parent, const char* name) {
     T* child = parent->findChild<T*>(QString::fromUtf8(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+/// While it lives, records which threads wrote to the printer through `link` (through the link's
+/// one traffic hook); the recorder the link had before comes back at the end.
+class LinkWriters : public TrafficMasker {
+public:
+    explicit LinkWriters(PrinterLink& link)
+        : link_(link), previous_(link.Traffic()), recorder_(*this, systemClock()) {
+        link_.SetTrafficRecorder(&recorder_);
+    }
+    ~LinkWriters() override { link_.SetTrafficRecorder(previous_); }
+
+    std::vector<std::uint8_t> Mask(TrafficDirection direction, std::string_view,
+                                   std::span<const std::uint8_t> bytes) override {
+        if (direction == TrafficDirection::Tx) {
+            std::lock_guard lock(mutex_);
+            threads_.insert(std::this_thread::get_id());
+        }
+        return {bytes.begin(), bytes.end()};
+    }
+
+    /// Success when something was written and none of it from the calling (GUI) thread.
+    ::testing::AssertionResult NoneOnThisThread() const {
+        std::lock_guard lock(mutex_);
+        if (threads_.empty())
+            return ::testing::AssertionFailure() << "nothing was written to the printer";
+        if (threads_.count(std::this_thread::get_id()) != 0)
+            return ::testing::AssertionFailure() << "written from the GUI thread";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    PrinterLink& link_;
+    TrafficRecorder* previous_;
+    TrafficRecorder recorder_;
+    mutable std::mutex mutex_;
+    std::set<std::thread::id> threads_;
+};
+
+/// Empty when the label `name` shows its whole text, else what is cut: a label narrower than its
+/// text shows only its first letters.
+inline std::string CutText(QWidget* window, const char* name) {
+    auto* label = window->findChild<QLabel*>(QString::fromUtf8(name));
+    if (label == nullptr)
+        return std::string("no label ") + name;
+    if (label->text().isEmpty())
+        return std::string(name) + " is empty";
+    if (label->wordWrap()) {
+        const int needed = label->heightForWidth(label->width());
+        if (label->height() >= needed)
+            return {};
+        return std::string(name) + " is " + std::to_string(label->height()) + " px high for \"" +
+               label->text().toStdString() + "\" (" + std::to_string(needed) + " px)";
+    }
+    const int needed = label->fontMetrics().horizontalAdvance(label->text());
+    if (label->width() >= needed)
+        return {};
+    return std::string(name) + " is " + std::to_string(label->width()) + " px wide for \"" +
+           label->text().toStdString() + "\" (" + std::to_string(needed) + " px)";
 }
 
 /// Chooses the item `text` of a pick-only box as the user does (the change handlers run).

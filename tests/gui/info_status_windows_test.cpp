@@ -88,6 +88,7 @@ TEST_F(InfoStatusWindows, InformationOfAJourneyPrinter) {
     Select("Lirn-412", "Lirn-412");
     sim.setJourneyBytes({0x00, 0x00, 0x27, 0x10});
     sim.setVersionBytes({1, 2, 3});
+    test::LinkWriters writers(state->Link());
     T_frmPrinterInformation window(*state);
     window.show();
     ASSERT_TRUE(window.Runner().WaitForIdle(5000));
@@ -99,7 +100,7 @@ TEST_F(InfoStatusWindows, InformationOfAJourneyPrinter) {
     EXPECT_EQ(Text(window, "lblFirmwareVersion"), "Firmware version: ");
     EXPECT_EQ(Text(window, "lblPrintLengthValue"), "10 (m)");
     EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), "V 1.2.3");
-    EXPECT_NE(window.Runner().LastWorkerThread(), std::this_thread::get_id()) << "read on the GUI thread";
+    EXPECT_TRUE(writers.NoneOnThisThread());
     // Two rows of 21 from 6 with 6 between and below: the panel is 60 high; the button follows 6
     // below it and the window ends 6 below the button.
     auto* close = window.findChild<QPushButton*>("btnClose");
@@ -128,6 +129,7 @@ TEST_F(InfoStatusWindows, TheWindowAppearsAtOnceWithItsRowsPending) {
     EXPECT_EQ(Text(window, "lblPrintLengthValue"), pending);
     EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), pending);
     EXPECT_TRUE(window.Runner().Busy());
+    EXPECT_EQ(test::CutText(&window, "lblStatus"), "");
     test::SaveScreenshot(&window, "printer_information_pending");
     ASSERT_TRUE(window.Runner().WaitForIdle(10000));
     EXPECT_NE(Text(window, "lblPrintLengthValue"), pending);
@@ -195,6 +197,7 @@ TEST_F(InfoStatusWindows, StatusShowsAndRefreshes) {
     word[17] = 0x20;
     word[18] = 0x12;
     sim.setStatus(word);
+    test::LinkWriters writers(state->Link());
     T_frmPrinterStatus window(*state);
     window.show();
     auto* memo = window.findChild<QPlainTextEdit*>("memPrinterStatus");
@@ -202,7 +205,7 @@ TEST_F(InfoStatusWindows, StatusShowsAndRefreshes) {
     ASSERT_TRUE(window.Runner().WaitForIdle(5000));
     EXPECT_EQ(window.windowTitle(), "Printer Status");
     EXPECT_EQ(memo->toPlainText(), "Standby\nOut of paper\nCover open\n");
-    EXPECT_NE(window.Runner().LastWorkerThread(), std::this_thread::get_id()) << "read on the GUI thread";
+    EXPECT_TRUE(writers.NoneOnThisThread());
     test::SaveScreenshot(&window, "printer_status");
 
     word[17] = 0;
@@ -214,6 +217,23 @@ TEST_F(InfoStatusWindows, StatusShowsAndRefreshes) {
     EXPECT_TRUE(memo->isEnabled());
     const QString readAt = Text(window, "lblReadTime");
     EXPECT_TRUE(readAt.startsWith("Read at ")) << readAt.toStdString();
+    EXPECT_EQ(test::CutText(&window, "lblReadTime"), "");
+
+    // A printer that stops answering: the port opens but no status word comes back. The area is
+    // not redated as if it had been read now.
+    sim::Faults silent;
+    silent.neverReply = true;
+    sim.setFaults(silent);
+    QTest::mouseClick(window.findChild<QPushButton*>("btnRefresh"), Qt::LeftButton);
+    ASSERT_TRUE(window.Runner().Busy());
+    EXPECT_EQ(test::CutText(&window, "lblStatus"), "");
+    ASSERT_TRUE(window.Runner().WaitForIdle(5000));
+    EXPECT_EQ(memo->toPlainText(), "Print head too hot\n");
+    EXPECT_FALSE(memo->isEnabled());
+    EXPECT_TRUE(Text(window, "lblReadTime").contains("the refresh failed"))
+        << Text(window, "lblReadTime").toStdString();
+    EXPECT_EQ(test::CutText(&window, "lblReadTime"), "");
+    sim.setFaults({});
 
     // A refresh that cannot open the port keeps what was shown, dimmed and dated: it is not the
     // printer's state now.

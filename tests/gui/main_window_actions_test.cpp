@@ -6,7 +6,10 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QToolButton>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace vorn {
@@ -22,11 +25,13 @@ protected:
     /// Presses `button` of the window for a printer of `model` on the simulator, then waits until
     /// every connection the action made has been closed and logged by the simulator.
     void Press(const std::string& model, const char* button) {
+        writers.reset();
         window.reset();
         app.reset();
         sim.clearLog();
         Open({model + "|NET|" + SimPort() + "||0"});
         ASSERT_TRUE(Button(button)->isVisible()) << model << " has no " << button;
+        writers = std::make_unique<test::LinkWriters>(app->Link());
         Click(button);
         SettleSimulator();
     }
@@ -34,6 +39,9 @@ protected:
     // The window has closed its port when the click returns; the simulator may still be accepting
     // or reading the last connection.
     void SettleSimulator() { ASSERT_TRUE(sim.waitUntilServed(3000)); }
+
+    /// Who wrote to the printer since the last Press.
+    std::unique_ptr<test::LinkWriters> writers;
 };
 
 TEST_F(MainWindowActions, EachActionSendsWhatTheModelsRowSays) {
@@ -75,8 +83,7 @@ TEST_F(MainWindowActions, EachActionSendsWhatTheModelsRowSays) {
             EXPECT_EQ(sent->keyNumber, c.m);
         }
         EXPECT_TRUE(sim.errors().empty()) << sim.errors().front().note;
-        EXPECT_NE(window->Runner().LastWorkerThread(), std::this_thread::get_id())
-            << "sent from the GUI thread";
+        EXPECT_TRUE(writers->NoneOnThisThread());
         EXPECT_EQ(Prompts(Kind::Confirm).size(), c.confirm ? 1u : 0u);
         EXPECT_TRUE(Prompts(Kind::Error).empty()) << Prompts(Kind::Error).front().text;
     }
@@ -146,6 +153,23 @@ TEST_F(MainWindowActions, ActionOnAnAbsentPrinterShowsTheOpenErrorAndSendsNothin
 TEST_F(MainWindowActions, ActionWritesTheProtocolIntoTheSystemOptions) {
     Press("Ossa-80", "btnModelTest");
     EXPECT_EQ(Find<QLineEdit>(window.get(), "txtProtocolType")->text(), "ESC,ProtocolType(02_02)");
+}
+
+TEST_F(MainWindowActions, ReadProtocolAsksOffTheGuiThreadAndClosesThePort) {
+    std::filesystem::create_directories(folder.DevDir());
+    std::ofstream(folder.DevDir() + "developer-rows").put('\n');
+    sim.setLanguage(3); // a two-language printer set to CPCL
+    Open({"Wixo-600|NET|" + SimPort() + "||0"});
+    QTest::mouseClick(Find<QToolButton>(window.get(), "sbtnSysPara"), Qt::LeftButton);
+    ASSERT_TRUE(Button("btnGetProtocolType")->isVisible());
+    test::LinkWriters writers(app->Link());
+    Click("btnGetProtocolType");
+    EXPECT_TRUE(writers.NoneOnThisThread());
+    EXPECT_TRUE(Prompts(Kind::Error).empty()) << Prompts(Kind::Error).front().text;
+    EXPECT_EQ(Find<QLineEdit>(window.get(), "txtProtocolType")->text().toStdString(),
+              "CPCL,ProtocolType(03_02)");
+    EXPECT_FALSE(app->Link().OpenSdkKind()) << "the port stayed open";
+    SettleSimulator();
 }
 
 TEST_F(MainWindowActions, PrinterInformationOpensItsWindowForTsplAndRefusesEsc) {

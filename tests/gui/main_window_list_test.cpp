@@ -87,12 +87,13 @@ TEST_F(MainWindowList, KeyUpInTheListSelectsLikeAClick) {
 
 TEST_F(MainWindowList, ConnectionTestOpensTheSelectedPortAndAsksOneQuestion) {
     Open({"Dulo-330|NET|" + SimPort() + "||0"});
+    test::LinkWriters writers(app->Link());
     Click("btnConnectTest");
     ASSERT_EQ(Prompts(Kind::Information).size(), 1u);
     EXPECT_EQ(Prompts(Kind::Information)[0].text,
               app->Texts().TextOf("_ConnectOK") + "\n" + app->Texts().TextOf("_ConnectAnswered"));
     EXPECT_EQ(Prompts(Kind::Information)[0].caption, app->Texts().TextOf("_MSG_Title_Message"));
-    EXPECT_NE(window->Runner().LastWorkerThread(), std::this_thread::get_id()) << "tested on the GUI thread";
+    EXPECT_TRUE(writers.NoneOnThisThread());
     EXPECT_TRUE(sim.waitForDisconnects(1, 2000));
     EXPECT_EQ(sim.connectionsAccepted(), 1);
     const auto events = sim.events();
@@ -169,9 +170,10 @@ TEST_F(MainWindowList, DialogConnectionTestUsesTheControlsNotTheList) {
     ClickIntoModal(Button("btnAddPrinter"), [&](QWidget* dialog) {
         Choose(Find<QComboBox>(dialog, "cmbPortType"), "NET");
         Find<QLineEdit>(dialog, "txtIPAddress")->setText(QString::fromStdString(address));
+        test::LinkWriters writers(app->Link());
         QTest::mouseClick(Find<QPushButton>(dialog, "btnConnectTest"), Qt::LeftButton);
         EXPECT_TRUE(static_cast<ToolDialog*>(dialog)->Runner().WaitForIdle(20000));
-        EXPECT_NE(static_cast<ToolDialog*>(dialog)->Runner().LastWorkerThread(), std::this_thread::get_id());
+        EXPECT_TRUE(writers.NoneOnThisThread());
         EXPECT_TRUE(dialog->isVisible());
         QTest::mouseClick(Find<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
     });

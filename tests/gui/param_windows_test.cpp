@@ -228,6 +228,7 @@ TEST_F(ParamWindows, CaptionsFitInEveryLanguage) {
 TEST_F(ParamWindows, TheFullWindowStaysResponsiveWhileItReads) {
     sim.setValue("dpi", "203");
     Open({"Lirn-412|NET|" + SimPort() + "||0"});
+    test::LinkWriters writers(app->Link());
     ClickIntoModal(Button("btnParameterSetting"), [&](QWidget* modal) {
         auto* dialog = qobject_cast<T_frmParaSet*>(modal);
         ASSERT_NE(dialog, nullptr);
@@ -240,7 +241,7 @@ TEST_F(ParamWindows, TheFullWindowStaysResponsiveWhileItReads) {
         EXPECT_FALSE(Find<QPushButton>(dialog, "btnLoad")->isEnabled());
         dialog->grab();
         ASSERT_TRUE(WaitForRead(dialog));
-        EXPECT_NE(dialog->Runner().LastWorkerThread(), std::this_thread::get_id());
+        EXPECT_TRUE(writers.NoneOnThisThread());
         EXPECT_EQ(status->text().toStdString(), app->Texts().TextOf("Lang_All_00210099_53"));
         EXPECT_TRUE(Find<QPushButton>(dialog, "btnSet")->isEnabled());
         EXPECT_TRUE(Find<QPushButton>(dialog, "btnLoad")->isEnabled());
@@ -300,12 +301,13 @@ TEST_F(ParamWindows, TheReadRunsOffTheGuiThreadAndSetWritesTheChange) {
     const Route& rono = BlockRoutes()[4];
     Prepare(rono);
     Open({std::string(rono.model) + "|NET|" + SimPort() + "||0"});
+    test::LinkWriters writers(app->Link());
     ClickIntoModal(Button("btnParameterSetting"), [&](QWidget* modal) {
         auto* dialog = qobject_cast<T_frmParaSet*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_FALSE(Find<QPushButton>(dialog, "btnSet")->isEnabled()) << "no Set before the read";
         ASSERT_TRUE(WaitForRead(dialog));
-        EXPECT_NE(dialog->Runner().LastWorkerThread(), std::this_thread::get_id());
+        EXPECT_TRUE(writers.NoneOnThisThread());
         test::Choose(Find<QComboBox>(dialog, "cmbDensity"), "12");
         auto* anti = Find<QLineEdit>(dialog, "txtReleasePaper");
         anti->setText("300");

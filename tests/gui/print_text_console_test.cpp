@@ -88,11 +88,12 @@ TEST_F(PrintTextConsoleWindows, EachPrintTextWindowPrintsFromItsButton) {
                 EXPECT_FALSE(width->isVisible());
             }
             test::SaveScreenshot(modal, c.windowClass);
+            test::LinkWriters writers(app->Link());
             QTest::mouseClick(Find<QPushButton>(modal, "btnPrint"), Qt::LeftButton);
             ASSERT_TRUE(Idle(form));
             ASSERT_TRUE(form->LastPrint());
             EXPECT_EQ(form->LastPrint()->outcome, PrintTextOutcome::Printed);
-            EXPECT_NE(form->Runner().LastWorkerThread(), std::this_thread::get_id());
+            EXPECT_TRUE(writers.NoneOnThisThread());
             static_cast<QDialog*>(modal)->reject();
         });
         const auto jobs = Jobs();

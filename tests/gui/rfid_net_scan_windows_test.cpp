@@ -112,6 +112,7 @@ TEST_F(ToolWindows, RfidWindowReadsAndWritesOffTheGuiThread) {
     EXPECT_EQ(close->x() + close->width() / 2, window.width() / 2);
 
     auto* read = Find<QPushButton>(&window, "btnRead");
+    test::LinkWriters writers(state->Link());
     QTest::mouseClick(read, Qt::LeftButton);
     // The job runs on the worker: the window is free to repaint, its buttons rest meanwhile.
     EXPECT_TRUE(window.Runner().Busy());
@@ -121,7 +122,7 @@ TEST_F(ToolWindows, RfidWindowReadsAndWritesOffTheGuiThread) {
     QApplication::processEvents();
     window.repaint();
     ASSERT_TRUE(window.Runner().WaitForIdle(20000));
-    EXPECT_NE(window.Runner().LastWorkerThread(), std::this_thread::get_id());
+    EXPECT_TRUE(writers.NoneOnThisThread());
     EXPECT_TRUE(read->isEnabled());
     EXPECT_EQ(Find<QLineEdit>(&window, "edtReadResult")->text(), "E28011700000020A1B2C3D4E");
     EXPECT_EQ(Texts(Kind::Information), std::vector<std::string>{"Read complete!"});

@@ -122,6 +122,7 @@ TEST_F(StorageWindowTest, OpensListsAndDownloadsWhileTheWindowKeepsWorking) {
     // 400 x 160: R = 50, V = 20, 8004 bytes in 8 blocks.
     ASSERT_TRUE(window.ChooseFile(QString::fromStdString(File("TILES.png", PicturePng(400, 160)))));
     auto* download = test::Find<QPushButton>(&window, "btnDLFile");
+    test::LinkWriters writers(shipped.app->Link());
     QTest::mouseClick(download, Qt::LeftButton);
     EXPECT_EQ(download->text(), "Cancel");
     auto* progress = test::Find<QProgressBar>(&window, "ProgressBar2");
@@ -132,7 +133,7 @@ TEST_F(StorageWindowTest, OpensListsAndDownloadsWhileTheWindowKeepsWorking) {
     EXPECT_EQ(progress->maximum(), 8);
     EXPECT_EQ(test::Find<QLabel>(&window, "Label2")->text(), "/ 8 KB");
     EXPECT_TRUE(window.Downloading());
-    EXPECT_NE(window.Runner().LastWorkerThread(), std::this_thread::get_id());
+    EXPECT_TRUE(writers.NoneOnThisThread());
     EXPECT_FALSE(test::Find<QPushButton>(&window, "btnGetAllImage")->isEnabled());
     EXPECT_TRUE(download->isEnabled());
     test::SaveScreenshot(&window, "TfrmDLFile_downloading");
