@@ -249,7 +249,7 @@ void T_frmCommandTest::FormShow() {
     ShowLoopCount(0);
     CommandConsole* console = console_.get();
     Runner().Run<ConsoleShowResult>(
-        QString(), [console] { return console->Show(); },
+        Q(app_.Texts().TextOf("FormCommon_Busy")), [console] { return console->Show(); },
         [this](ConsoleShowResult shown) { ShowOpened(shown); });
 }
 
@@ -378,6 +378,7 @@ void T_frmCommandTest::LoopTimerTick() {
     if (!looping_ || stopRequested_ || closing_)
         return;
     CommandConsole* console = console_.get();
+    // No status text for a loop step: it would flash on every send; the loop count says enough.
     const bool started = Runner().Run<ConsoleExchange>(
         QString(), [console] { return console->LoopStep(); },
         [this](ConsoleExchange tick) {
@@ -407,7 +408,7 @@ void T_frmCommandTest::StopLoop() {
         return; // the running step's end stops the loop
     CommandConsole* console = console_.get();
     Runner().RunVoid(
-        QString(), [console] { console->StopLoop(); },
+        Q(app_.Texts().TextOf("FormCommon_Busy")), [console] { console->StopLoop(); },
         [this] {
             stopRequested_ = false;
             SetLoopControls(false);
@@ -489,7 +490,8 @@ void T_frmCommandTest::ControlCodeSetClick(const ControlCodeSet& set) {
     CommandConsole* console = console_.get();
     const ControlCodeSet* chosen = &set;
     Runner().Run<bool>(
-        QString(), [console, chosen] { return console->SwitchControlCodes(*chosen); },
+        Q(app_.Texts().TextOf("FormCommon_Busy")),
+        [console, chosen] { return console->SwitchControlCodes(*chosen); },
         [this](bool) { UpdateControlCodeCaption(); });
 }
 

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "gui/language_font.h"
 #include "gui/network_search_dialog.h"
+#include "gui/placed_widget.h"
 #include "gui/qt_text.h"
 
 #include <QComboBox>
@@ -155,6 +156,12 @@ void T_frmPrinterManage_Label::buildControls() {
     btnClose_->setObjectName("btnClose");
     btnClose_->setGeometry(kClientWidth - kMargin - kButtonWidth, 10, kButtonWidth, kButtonHeight);
     btnOK_->setGeometry(btnClose_->x() - 8 - kButtonWidth, 10, kButtonWidth, kButtonHeight);
+    // What the connection test is doing, on a line of its own under the buttons.
+    pnlButtons_->resize(kClientWidth, kButtonBarHeight + kRowHeight);
+    lblStatus_ =
+        Placed<QLabel>(pnlButtons_, "lblStatus",
+                       {kMargin, 10 + kButtonHeight + 4, kClientWidth - 2 * kMargin, kRowHeight - 4});
+    Runner().SetStatusLabel(lblStatus_);
 
     setFixedSize(kClientWidth, pnlButtons_->geometry().bottom() + 1);
     ShowPortPanel("USB");

@@ -120,6 +120,7 @@ private:
     QPlainTextEdit* memoToolVariant_;
     QFrame* pnlButtons_;
     QPushButton* btnConnectTest_;
+    QLabel* lblStatus_ = nullptr; ///< the connection test's status text
     QPushButton* btnOK_;
     QPushButton* btnClose_;
 };

@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolTip>
@@ -172,6 +173,11 @@ TEST_F(MainWindowList, DialogConnectionTestUsesTheControlsNotTheList) {
         Find<QLineEdit>(dialog, "txtIPAddress")->setText(QString::fromStdString(address));
         test::LinkWriters writers(app->Link());
         QTest::mouseClick(Find<QPushButton>(dialog, "btnConnectTest"), Qt::LeftButton);
+        // The test is running: the dialog says so, whole, under its buttons.
+        EXPECT_TRUE(static_cast<ToolDialog*>(dialog)->Runner().Busy());
+        EXPECT_EQ(Find<QLabel>(dialog, "lblStatus")->text().toStdString(),
+                  app->Texts().TextOf("FormCommon_Busy"));
+        EXPECT_EQ(test::CutText(dialog, "lblStatus"), "");
         EXPECT_TRUE(static_cast<ToolDialog*>(dialog)->Runner().WaitForIdle(20000));
         EXPECT_TRUE(writers.NoneOnThisThread());
         EXPECT_TRUE(dialog->isVisible());

@@ -177,10 +177,17 @@ TEST_F(PrintTextConsoleWindows, ConsoleOfADplPrinterSendsConvertsLoopsAndSwitche
     sim.setValue("control_codes", "standard");
     OpenModel("Lirn-412");
     ASSERT_TRUE(Button("btnCommandTest")->isVisible());
+    sim::Faults slow;
+    slow.replyDelayMs = 300; // the questions the console asks on opening take a while
+    sim.setFaults(slow);
     ClickIntoModal(Button("btnCommandTest"), [&](QWidget* modal) {
         auto* console = qobject_cast<T_frmCommandTest*>(modal);
         ASSERT_NE(console, nullptr);
+        ASSERT_TRUE(console->Runner().Busy());
+        EXPECT_EQ(Find<QLabel>(modal, "lblStatus")->text().toStdString(),
+                  app->Texts().TextOf("FormCommon_Busy"));
         ASSERT_TRUE(QTest::qWaitFor([console] { return console->Shown(); }, 10000));
+        sim.setFaults({});
         EXPECT_TRUE(Find<QGroupBox>(modal, "gpbControlCode")->isVisible());
         EXPECT_TRUE(console->Console().DplPrinter());
         QPlainTextEdit* page = console->Page(0);
