@@ -5,54 +5,95 @@
 #include "gui/firmware_windows.h"
 #include "gui/qt_text.h"
 
+#include <optional>
+#include <string>
+
 namespace vorn {
 
-FirmwareButtons::FirmwareButtons(AppState& app, PrinterSelection& selection, QWidget* window,
+FirmwareButtons::FirmwareButtons(AppState& app, PrinterSelection& selection, QWidget* window, QLabel* status,
                                  std::initializer_list<QWidget*> controls)
     : QObject(window), app_(app), selection_(selection), window_(window),
-      runner_(new ExchangeRunner(window)) {
+      runner_(new ExchangeRunner(window, status)) {
     for (QWidget* control : controls)
         runner_->AddControl(control);
 }
 
+namespace {
+
+/// What btnDFU learns before anything is shown: whether the check passed, the route's inputs, and
+/// either the printer's answer on its update method or, when nothing is asked, the plan.
+struct FirmwareStart {
+    bool ready = false;
+    FirmwareRouteInputs inputs;
+    std::optional<UpdateMethodAnswer> answer;
+    std::optional<FirmwarePlan> plan;
+};
+
+} // namespace
+
+QString FirmwareButtons::busyText() const {
+    return Q(app_.Texts().TextOf("FormCommon_Busy"));
+}
+
+FirmwarePlan FirmwareButtons::planFor(std::string_view method, const FirmwareRouteInputs& inputs) {
+    PrinterLink& link = app_.Link();
+    return PlanForMethod(method, inputs, [&link] { return link.ReadUsbIdentity(); });
+}
+
 void FirmwareButtons::btnDFUClick() {
-    if (runner_->Busy())
-        return;
-    if (!selection_.CheckBeforeTool())
-        return; // its message, if any, has been shown
-    const FirmwareRouteInputs inputs = CollectFirmwareRouteInputs(selection_);
-    if (!AsksUpdateMethod(inputs)) {
-        continueWith(inputs, "DFU");
-        return;
-    }
-    ProtocolContext ctx = MakeProtocolContext(app_);
-    runner_->Run<UpdateMethodAnswer>(
-        QString(), [ctx]() mutable { return QueryUpdateMethod(ctx); },
-        [this, inputs](UpdateMethodAnswer answer) {
-            if (!answer.opened) {
-                app_.Link().ReportOpenFailure(answer.openResult);
+    // The check, the printer's answer and the USB identity all ask the system or the printer: on
+    // the worker. Only the chooser and the windows are opened here.
+    runner_->Run<FirmwareStart>(
+        busyText(),
+        [this] {
+            FirmwareStart start;
+            start.ready = selection_.CheckBeforeTool();
+            if (!start.ready)
+                return start; // its message, if any, has been shown
+            start.inputs = CollectFirmwareRouteInputs(selection_);
+            if (AsksUpdateMethod(start.inputs)) {
+                ProtocolContext ctx = MakeProtocolContext(app_);
+                start.answer = QueryUpdateMethod(ctx);
+            } else {
+                start.plan = planFor("DFU", start.inputs);
+            }
+            return start;
+        },
+        [this](FirmwareStart start) {
+            if (!start.ready)
+                return;
+            if (start.plan) {
+                follow(*start.plan);
                 return;
             }
-            const MethodPreset preset = PresetForUpdateMethod(answer.reply);
+            if (!start.answer->opened) {
+                app_.Link().ReportOpenFailure(start.answer->openResult);
+                return;
+            }
+            const MethodPreset preset = PresetForUpdateMethod(start.answer->reply);
             TfrmDownFirmwareSelType chooser(app_, window_);
             if (!preset.method.empty())
                 chooser.Preselect(preset.method, preset.locked);
             chooser.exec();
             if (!chooser.Chosen())
                 return;
-            continueWith(inputs, UpdateMethodOfChoice(chooser.ChosenMethod()));
+            const std::string method(UpdateMethodOfChoice(chooser.ChosenMethod()));
+            runner_->Run<FirmwarePlan>(
+                busyText(), [this, method, inputs = start.inputs] { return planFor(method, inputs); },
+                [this](FirmwarePlan plan) { follow(plan); });
         });
 }
 
 void FirmwareButtons::btnDFU2Click() {
-    if (runner_->Busy() || !selection_.CheckBeforeTool())
-        return;
-    ShowPacketUpdateWindow(app_, selection_, window_);
+    runner_->Run<bool>(
+        busyText(), [this] { return selection_.CheckBeforeTool(); },
+        [this](bool ready) {
+            if (ready)
+                ShowPacketUpdateWindow(app_, selection_, window_);
+        });
 }
 
-void FirmwareButtons::continueWith(const FirmwareRouteInputs& inputs, std::string_view method) {
-    PrinterLink& link = app_.Link();
-    const FirmwarePlan plan = PlanForMethod(method, inputs, [&link] { return link.ReadUsbIdentity(); });
+void FirmwareButtons::follow(const FirmwarePlan& plan) {
     switch (plan.route) {
     case FirmwareRoute::Package:
         ShowPackageDownloadWindow(app_, selection_, window_);
@@ -87,7 +128,7 @@ void FirmwareButtons::runExternal(DfuModeCommand mode) {
     }
     ProtocolContext ctx = MakeProtocolContext(app_);
     runner_->Run<FirmwareOutcome>(
-        QString(),
+        busyText(),
         [ctx, mode, file = std::move(*load.file), tool = *tool]() mutable {
             return RunDfuUpdate(ctx, mode, file, tool, FirmwareCopyDir());
         },

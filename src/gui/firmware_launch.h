@@ -10,6 +10,7 @@
 #include <QObject>
 #include <string>
 
+class QLabel;
 class QWidget;
 
 namespace vorn {
@@ -19,9 +20,9 @@ class PrinterSelection;
 
 class FirmwareButtons : public QObject {
 public:
-    /// `window` is the main window (parent of the dialogs, busy cursor); `controls` are disabled
-    /// while an exchange of the buttons runs.
-    FirmwareButtons(AppState& app, PrinterSelection& selection, QWidget* window,
+    /// `window` is the main window (parent of the dialogs, busy cursor); `status` shows the busy
+    /// text; `controls` are disabled while an exchange of the buttons runs.
+    FirmwareButtons(AppState& app, PrinterSelection& selection, QWidget* window, QLabel* status,
                     std::initializer_list<QWidget*> controls);
 
     /// `btnDFUClick`.
@@ -32,8 +33,11 @@ public:
     ExchangeRunner& Runner() { return *runner_; }
 
 private:
-    /// Goes on with the method the chooser gave ("BIN" or "DFU"), or "DFU" when nothing was asked.
-    void continueWith(const FirmwareRouteInputs& inputs, std::string_view method);
+    /// The plan for a method ("BIN" or "DFU"); may read the USB identity, so it runs on the worker.
+    FirmwarePlan planFor(std::string_view method, const FirmwareRouteInputs& inputs);
+    /// Opens the plan's window or runs the external route.
+    void follow(const FirmwarePlan& plan);
+    QString busyText() const;
     /// The external route: the tool, the file, the mode command and the tool's run.
     void runExternal(DfuModeCommand mode);
 

@@ -407,7 +407,7 @@ void T_frmMain_Label::buildControls() {
     connect(btnMore_, &QPushButton::clicked, this, [this] { btnMoreClick(); });
     connect(mitemGetPrtBasName_, &QAction::triggered, this, [this] { mitemGetPrtBasNameClick(); });
     // While the firmware buttons talk to the printer, nothing else of the window may.
-    firmware_ = new FirmwareButtons(app_, selection_, this, {this});
+    firmware_ = new FirmwareButtons(app_, selection_, this, lblStatus_, {this});
     connect(btnDFU_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFUClick(); });
     connect(btnDFU2_, &QPushButton::clicked, firmware_, [this] { firmware_->btnDFU2Click(); });
 }

@@ -273,6 +273,11 @@ TEST_F(FirmwareButtonsTest, TheExternalRouteNeedsDfuUtil) {
     // Missing: the message names the package, the printer hears nothing.
     ::setenv("PATH", files.path("none").c_str(), 1);
     QTest::mouseClick(Button("btnDFU"), Qt::LeftButton);
+    // The check before the tool and the route (they may ask the printer and the USB bus) run on the
+    // worker: the window is busy, not frozen.
+    EXPECT_FALSE(window->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Prompts(Kind::Error).empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isEnabled(); }, 5000));
     ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
     EXPECT_NE(Prompts(Kind::Error)[0].text.find("apt install dfu-util"), std::string::npos);
     EXPECT_TRUE(sim.received().empty());
