@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("vorn-utility");
     QApplication::setApplicationVersion(VORN_VERSION);
+    // The desktop matches the windows with the menu entry (and its icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorn-utility"));
 
     DeferredTexts promptTexts;
     vorn::QtPrompter prompter(nullptr, &promptTexts);

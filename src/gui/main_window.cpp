@@ -429,9 +429,7 @@ void T_frmMain_Label::FormShow() {
     // the window's font for the whole run.
     setFont(WithLanguageFont(font(), app_.Texts().Font()));
 
-    const QString iconPath = Q(app_.IconsDir() + "icon.ico");
-    if (QFile::exists(iconPath))
-        setWindowIcon(QIcon(iconPath));
+    setWindowIcon(ProgramIcon(app_.IconsDir()));
     app_.Link().SetCurrentProtocol(1);
     showProtocolText(InitialProtocolText());
 
@@ -714,6 +712,14 @@ void T_frmMain_Label::showProtocolText(const std::string& text) {
 void T_frmMain_Label::showAnswer(const SimpleActionResult& result) {
     if (!result.protocolText.empty())
         showProtocolText(result.protocolText);
+}
+
+QIcon ProgramIcon(const std::string& iconsDir) {
+    const QString ico = Q(iconsDir + "icon.ico");
+    if (QFile::exists(ico))
+        return QIcon(ico);
+    const QString own = Q(iconsDir + "vorn-utility.png");
+    return QIcon::fromTheme(QStringLiteral("vorn-utility"), QFile::exists(own) ? QIcon(own) : QIcon());
 }
 
 QString T_frmMain_Label::busyText() const {

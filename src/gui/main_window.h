@@ -19,6 +19,7 @@
 #include "protocol/traffic_mask.h"
 #include "tools/simple_actions.h"
 
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 #include <map>
@@ -43,6 +44,10 @@ namespace vorn {
 class AppState;
 class FirmwareButtons;
 class UsbDeviceList;
+
+/// The program's icon: "icon.ico" of the icons folder when it is there, else the desktop theme's
+/// (the installed program's), else "vorn-utility.png" of the icons folder; null when none is found.
+QIcon ProgramIcon(const std::string& iconsDir);
 
 class T_frmMain_Label : public QWidget {
     Q_OBJECT

@@ -34,6 +34,16 @@ TEST_F(MainWindowStart, ControlsInheritTheLanguageFontOfTheWindow) {
     EXPECT_EQ(label->size(), label->sizeHint());
 }
 
+TEST_F(MainWindowStart, TheWindowHasTheProgramsIcon) {
+    // The program folder of a build holds the icon the desktop entry uses, as a PNG.
+    std::filesystem::create_directories(folder.ExeDir() + "icons");
+    std::filesystem::copy_file(VORN_SOURCE_DIR "/packaging/icons/vorn-utility-256.png",
+                               folder.ExeDir() + "icons/vorn-utility.png");
+    Open({"Kemp-310|USB|USB||"});
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(32, 32).isNull());
+}
+
 TEST_F(MainWindowStart, ThePrinterManagerIsMadeOnFirstUseAndKept) {
     Open({"Kemp-310|USB|USB||"});
     EXPECT_TRUE(window->findChildren<T_frmPrinterManage_Label*>().isEmpty());
