@@ -370,8 +370,7 @@ void T_frmMain_Label::buildControls() {
     mitemGetPrtBasName_ = testMenu->addAction("GetPrtBasName");
     mitemGetPrtBasName_->setObjectName("mitemGetPrtBasName");
 
-    // Wiring. Buttons of tools whose windows are not part of this program yet are placed and shown
-    // by the same rules and do nothing when pressed.
+    // Wiring.
     connect(btnAddPrinter_, &QPushButton::clicked, this, [this] { btnAddPrinterClick(); });
     connect(btnModifyPrinter_, &QPushButton::clicked, this, [this] { btnModifyPrinterClick(); });
     connect(btnDeletePrinter_, &QPushButton::clicked, this, [this] { btnDeletePrinterClick(); });

@@ -253,7 +253,10 @@ TEST_F(VornctlFleet, DiscoverRefusesNetworksTooWideToSweep) {
     struct Case {
         std::vector<std::string> args;
     };
-    const Case cases[] = {{{"--subnet", "10.0.0.0/8"}}, {{"--subnet", "300.1.1.1/24"}}, {{"--timeout", "0"}},
+    // Loopback networks only: should a refusal ever fail, the sweep still reaches no other host.
+    const Case cases[] = {{{"--subnet", "127.0.0.0/8"}},
+                          {{"--subnet", "300.1.1.1/24"}},
+                          {{"--subnet", "127.0.0.1", "--timeout", "0"}},
                           {{"--subnet", "127.0.0.1", "--tcp-port", "70000"}}};
     for (const auto& c : cases) {
         std::vector<std::string> args{"discover", "--no-dns-sd"};
