@@ -60,6 +60,10 @@ TEST_F(ConsoleCommands, PrintTextUsesTheWindowOfTheModelAndThePrinterGetsItsJob)
         const char* window;
         const char* jobLanguage;
         std::vector<std::string> lines;
+        /// The job's bytes as text where the line ends matter (a CPCL printer outside the mode
+        /// question gets the whole text, its lines ended as the window's text box ends them, and
+        /// CR LF).
+        const char* raw = nullptr;
     };
     const Case cases[] = {
         {"Kemp-310",
@@ -82,7 +86,7 @@ TEST_F(ConsoleCommands, PrintTextUsesTheWindowOfTheModelAndThePrinterGetsItsJob)
          "T_frmPrintTextLabelCpclPeskbt",
          "CPCL",
          {"! 0 200 200 240 1", " PW 240", "TEXT 5 0 10 10 X", "FORM", "PRINT"}},
-        {"Esko-M3", 1, {"print-text", "A\nB"}, "T_frmPrintText", "TEXT", {"A", "B"}},
+        {"Esko-M3", 1, {"print-text", "A\nB"}, "T_frmPrintText", "TEXT", {"A", "B"}, "A\r\nB\r\n"},
         {"Wixo-600",
          5,
          {"print-text", "A\nB"},
@@ -107,6 +111,9 @@ TEST_F(ConsoleCommands, PrintTextUsesTheWindowOfTheModelAndThePrinterGetsItsJob)
         ASSERT_EQ(jobs.size(), 1u);
         EXPECT_EQ(jobs[0].key, c.jobLanguage);
         EXPECT_EQ(jobs[0].lines, c.lines);
+        if (c.raw != nullptr) {
+            EXPECT_EQ(jobs[0].value, c.raw);
+        }
         EXPECT_TRUE(sim.errors().empty()) << sim.errors()[0].note;
     }
 }

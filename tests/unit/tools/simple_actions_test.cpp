@@ -108,9 +108,23 @@ TEST(SimpleActions, TableRowsBySwitches) {
 }
 
 TEST(SimpleActions, WindowChoiceAndPaperWidth) {
-    EXPECT_EQ(PrintTextWindowChoice(true, "Anything", 0), 1);
-    EXPECT_EQ(PrintTextWindowChoice(false, "Anything", 1), 2);
-    EXPECT_EQ(PrintTextWindowChoice(false, "Anything", 3), 3);
+    struct Choice {
+        bool form1Switch;
+        const char* listed;
+        int protocol;
+        int window;
+    };
+    const Choice choices[] = {
+        {true, "Anything", 0, 1},
+        {false, "Anything", 1, 2},
+        {false, "Anything", 3, 3},
+        // The switch does not reach the models excluded from the first window.
+        {true, "Tulkar-T2", 1, 2},
+        {true, "Tulkar-T2", 3, 3},
+    };
+    for (const auto& c : choices)
+        EXPECT_EQ(PrintTextWindowChoice(c.form1Switch, c.listed, c.protocol), c.window)
+            << c.listed << " " << c.protocol;
     struct Case {
         const char* model;
         bool debug;
