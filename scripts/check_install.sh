@@ -37,11 +37,15 @@ if [ -x "$VORN_BUILD/bin/vorn-utility" ]; then
     bin/vorn-utility share/man/man1/vorn-utility.1.gz
     share/applications/vorn-utility.desktop share/metainfo/vorn-utility.metainfo.xml
     share/icons/hicolor/scalable/apps/vorn-utility.svg share/icons/hicolor/48x48/apps/vorn-utility.png
-    share/icons/hicolor/256x256/apps/vorn-utility.png
+    share/icons/hicolor/256x256/apps/vorn-utility.png share/vorn-utility/icons/vorn-utility.png
   )
 fi
 for f in "${expected[@]}"; do
   [ -e "$usr/$f" ] || fail "missing /usr/$f"
+done
+# Notes for developers stay in the source tree.
+for f in share/vorn-utility/files/README.md share/vorn-utility/files/.keep; do
+  [ ! -e "$usr/$f" ] || fail "/usr/$f is installed"
 done
 
 # Stripped programs: no debug sections, and every shared library they need is found.
