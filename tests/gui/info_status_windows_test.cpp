@@ -136,6 +136,25 @@ TEST_F(InfoStatusWindows, TheWindowAppearsAtOnceWithItsRowsPending) {
     EXPECT_NE(Text(window, "lblFirmwareVersionValue"), pending);
 }
 
+TEST_F(InfoStatusWindows, RowsAreFilledAsTheyAreRead) {
+    Select("Pesk-M3", "Pesk-M3");
+    sim.setValue("mileage", "1000");
+    sim.setValue("printer_version", "V3.1.4");
+    sim::Faults faults;
+    faults.slowKeys["printer_version"] = 100; // answered within its 200 ms wait, which keeps the window busy
+    sim.setFaults(faults);
+    T_frmPrinterInformation window(*state);
+    window.show();
+    const QString pending = QString::fromStdString(state->Texts().TextOf("FormCommon_Pending"));
+    // The length row shows its value while the version is still being read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(window, "lblPrintLengthValue") != pending; }, 5000));
+    EXPECT_TRUE(window.Runner().Busy());
+    EXPECT_EQ(Text(window, "lblPrintLengthValue"), "25.4m");
+    EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), pending);
+    ASSERT_TRUE(window.Runner().WaitForIdle(10000));
+    EXPECT_EQ(Text(window, "lblFirmwareVersionValue"), "V3.1.4");
+}
+
 TEST_F(InfoStatusWindows, InformationOfAKeyValuePrinter) {
     Select("Pesk-M3", "Pesk-M3");
     sim.setValue("factory_produce_time", "20250113");
