@@ -172,6 +172,22 @@ TEST_F(MainWindowActions, ReadProtocolAsksOffTheGuiThreadAndClosesThePort) {
     SettleSimulator();
 }
 
+TEST_F(MainWindowActions, ReadProtocolOfAnAbsentPrinterStopsAtTheOpenError) {
+    std::filesystem::create_directories(folder.DevDir());
+    std::ofstream(folder.DevDir() + "developer-rows").put('\n');
+    const std::string port = SimPort();
+    sim.stop();
+    Open({"Wixo-600|NET|" + port + "||0"});
+    QTest::mouseClick(Find<QToolButton>(window.get(), "sbtnSysPara"), Qt::LeftButton);
+    Click("btnGetProtocolType");
+    ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
+    EXPECT_EQ(Prompts(Kind::Error)[0].text.rfind(app->Texts().TextOf("_Err_OpenPort") + ":", 0), 0u);
+    // No answer is shown: the line keeps what the button wrote before it asked.
+    EXPECT_EQ(Find<QLineEdit>(window.get(), "txtProtocolType")->text().toStdString(),
+              "TSPL,ProtocolType(03_01)");
+    EXPECT_FALSE(app->Link().OpenSdkKind());
+}
+
 TEST_F(MainWindowActions, PrinterInformationOpensItsWindowForTsplAndRefusesEsc) {
     // TSPL: the information window opens and reads the printer.
     Open({"Dulo-330|NET|" + SimPort() + "||0"});
