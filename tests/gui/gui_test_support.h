@@ -282,6 +282,7 @@ protected:
                            systemWallClock()};
         app = std::make_unique<AppState>(env);
         const PortLister ports = [this](std::string_view kind) {
+            portKindsListed.emplace_back(kind);
             return kind == "COM" ? serialPorts : kind == "LPT" ? parallelPorts : std::vector<std::string>{};
         };
         window = std::make_unique<T_frmMain_Label>(*app, usb, ports);
@@ -336,6 +337,8 @@ protected:
     FakeUsbDeviceList usb;
     std::vector<std::string> serialPorts;
     std::vector<std::string> parallelPorts;
+    /// The kinds the printer manager asked the system for, in order (only COM and LPT are listed).
+    std::vector<std::string> portKindsListed;
     std::unique_ptr<AppState> app;
     std::unique_ptr<T_frmMain_Label> window;
 

@@ -126,6 +126,20 @@ TEST_F(MainWindowList, ConnectionTestOfAnAbsentPrinterShowsTheOpenError) {
     EXPECT_TRUE(Prompts(Kind::Information).empty());
 }
 
+TEST_F(MainWindowList, OnlySerialAndParallelPortsAreAskedOfTheSystem) {
+    Open({"Kemp-310|USB|USB||"});
+    serialPorts = {"/dev/ttyS0"};
+    ClickIntoModal(Button("btnAddPrinter"), [&](QWidget* dialog) {
+        auto* type = Find<QComboBox>(dialog, "cmbPortType");
+        for (const char* kind : {"USB", "NET", "COM", "NET", "LPT", "USB"})
+            Choose(type, kind);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnClose"), Qt::LeftButton);
+    });
+    // USB and network entries need no look at the machine's ports, so they never bring the
+    // message about missing ports.
+    EXPECT_EQ(portKindsListed, (std::vector<std::string>{"COM", "LPT"}));
+}
+
 TEST_F(MainWindowList, AddANetPrinterForTheSimulatorSelectItAndTestTheConnection) {
     Open({"Kemp-310|USB|USB||"});
     const std::string address = SimPort().substr(4);
