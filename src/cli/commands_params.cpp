@@ -7,6 +7,7 @@
 #include "protocol/hex_text.h"
 #include "protocol/param_block.h"
 #include "protocol/param_block_transport.h"
+#include "protocol/secret_keys.h"
 
 #include <algorithm>
 #include <span>
@@ -18,8 +19,9 @@ namespace {
 constexpr std::size_t kMaxBlockFileBytes = 4096;
 
 struct ParamBlockArguments {
-    std::string out;       ///< params read --out
-    std::string blockFile; ///< params write FILE
+    std::string out;          ///< params read --out
+    bool showSecrets = false; ///< params read --show-secrets
+    std::string blockFile;    ///< params write FILE
 };
 
 /// The block travels in the printer's command language (5A 5A 5A ... for TSPL, 12 62 / 12 63
@@ -41,16 +43,20 @@ CommandResult ParamsRead(CliSession& session, std::size_t mark, const ParamBlock
         return CommandResult::Failed(Failure{ExitCode::Failed, read.key, read.text, std::nullopt, false});
     }
     if (!args.out.empty()) {
+        // The file is the block to write back, password included: only its owner may read it.
         const std::string bytes(block.begin(), block.end());
-        if (!paths::replaceFileAtomically(args.out, bytes)) {
+        if (!paths::replaceFileAtomically(args.out, bytes, 0600)) {
             Failure failure = TextFailure(session.Texts(), "_Err_WriteData");
             failure.text += " " + args.out;
             return CommandResult::Failed(failure);
         }
     }
+    std::string hex = BytesToHexWords(block);
+    if (!args.showSecrets)
+        MaskParamBlockSecretHex(hex);
     CommandResult result;
-    result.json["block_hex"] = BytesToHexWords(block);
-    result.lines.push_back(BytesToHexWords(block));
+    result.json["block_hex"] = hex;
+    result.lines.push_back(hex);
     return result;
 }
 
@@ -59,6 +65,10 @@ CommandResult ParamsWrite(CliSession& session, std::size_t mark, const ParamBloc
     if (file.status == paths::ReadStatus::Missing)
         return CommandResult::Failed(MissingFile(session.Texts(), args.blockFile));
     const auto bytes = file.status == paths::ReadStatus::Ok ? ParamBlockFromFile(file.bytes) : std::nullopt;
+    if (!bytes && file.status == paths::ReadStatus::Ok && file.bytes.find("**") != std::string::npos)
+        return CommandResult::Failed(UsageFailure(
+            args.blockFile + " holds masked password bytes (**): take the block from `params read "
+                             "--out FILE` or `params read --show-secrets`"));
     if (!bytes)
         return CommandResult::Failed(
             UsageFailure(args.blockFile +
@@ -88,8 +98,11 @@ void RegisterParamBlockCommands(CommandRegistry& registry) {
     registry.AddGroup({"params", "Read or write the 256-byte parameter block"});
     registry.Add(
         {{"params", "read"},
-         "Read the block: {\"block_hex\":\"78 ...\"}",
-         {Option("--out", "Also store the 256 bytes in FILE", &args.out, "FILE")},
+         "Read the block: {\"block_hex\":\"78 ...\"}; the Bluetooth password bytes show as ** unless "
+         "--show-secrets is given",
+         {Option("--out", "Also store the 256 bytes in FILE, password included (readable by its owner only)",
+                 &args.out, "FILE"),
+          Flag("--show-secrets", "Show the Bluetooth password bytes instead of **", &args.showSecrets)},
          [&args](CliSession& session, std::size_t mark) { return ParamsRead(session, mark, args); }});
     registry.Add(
         {{"params", "write"},

@@ -3,6 +3,7 @@
 // Sabe); the builders below name a parameter by its layout and offset.
 
 #include "paramset/block_windows.h"
+#include "protocol/secret_keys.h"
 
 #include <array>
 
@@ -205,8 +206,10 @@ BlockField BtName(int offset, int width, int maxLength) {
     BlockField f = Text("txtBTName", "bt_name", "_BTName", offset, width, maxLength, false);
     return f;
 }
-BlockField BtPassword(int offset) {
-    return Text("txtBTPWD", "bt_password", "_BTPWD", offset, 4, 4, true);
+// The password places are the secret list's, so every log and trace masks exactly these bytes.
+BlockField BtPassword(std::size_t offset) {
+    constexpr int width = static_cast<int>(kBlockBtPasswordWidth);
+    return Text("txtBTPWD", "bt_password", "_BTPWD", static_cast<int>(offset), width, width, true);
 }
 BlockField SimplePairing(int offset) {
     return Check("chkSimplePairing", "simple_pairing", "FormParaSet_Dree_chkSimplePairing", offset);
@@ -268,7 +271,7 @@ std::vector<BlockWindowDef> BuildDefs() {
         BlockField lid = Radio("rdgLidAction", "lid_action", "FormParaSet_Dulo_gpbLidAction", kOther, 133,
                                BlockList::DisableEnable);
         d.fields = {BtName(9, 16, 12),
-                    BtPassword(25),
+                    BtPassword(kBlockBtPasswordDulo),
                     SimplePairing(31),
                     Density(34),
                     Speed(132),
@@ -322,7 +325,7 @@ std::vector<BlockWindowDef> BuildDefs() {
         d.groups = {Bluetooth(), Print(), Language(), Other()};
         // The name is stored first and may run into the password's bytes; the password follows it.
         d.fields = {BtName(10, 16, 9),
-                    BtPassword(20),
+                    BtPassword(kBlockBtPasswordSabeDree),
                     Density(34),
                     Speed(92, BlockList::Speed2to4),
                     Heat(90),
@@ -354,7 +357,7 @@ std::vector<BlockWindowDef> BuildDefs() {
         d.windowClass = "T_frmParaSet_Dree";
         d.groups = {Bluetooth(), Print(), Language(), Other()};
         d.fields = {BtName(199, 16, 12),
-                    BtPassword(20),
+                    BtPassword(kBlockBtPasswordSabeDree),
                     SimplePairing(162),
                     Density(34),
                     Speed(132, BlockList::Speed2to4),
@@ -409,7 +412,7 @@ std::vector<BlockWindowDef> BuildDefs() {
         // The rows stand in the order the window lays them out.
         d.groups = {Bluetooth(), Print(), Language(), Other(0)};
         d.fields = {BtName(215, 16, 12),
-                    BtPassword(231),
+                    BtPassword(kBlockBtPasswordQuil),
                     SimplePairing(236),
                     Density(57),
                     Heat(84),

@@ -187,10 +187,19 @@ std::string eventToJsonLine(const Event& e) {
         j["key_number"] = e.keyNumber;
     if (e.length >= 0)
         j["length"] = e.length;
-    if (!e.data.empty())
-        j["data"] = secret ? std::string(kMaskedSecret) : hexSpaced(e.data);
-    if (!secret)
-        j["raw"] = hexSpaced(e.raw);
+    if (e.kind == EventKind::WriteBlock && !secret) {
+        // The block keeps its bytes in the log but for the Bluetooth password places.
+        std::string data = hexSpaced(e.data);
+        MaskParamBlockSecretHex(data);
+        j["data"] = data;
+        const std::size_t header = e.raw.size() - e.data.size();
+        j["raw"] = hexSpaced(std::span(e.raw).first(header)) + " " + data;
+    } else {
+        if (!e.data.empty())
+            j["data"] = secret ? std::string(kMaskedSecret) : hexSpaced(e.data);
+        if (!secret)
+            j["raw"] = hexSpaced(e.raw);
+    }
     j["error"] = e.error;
     if (!e.note.empty())
         j["note"] = e.note;

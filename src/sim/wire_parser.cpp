@@ -453,7 +453,7 @@ std::size_t binaryRest(std::span<const std::uint8_t> raw) {
 }
 
 bool isSecretEvent(const Event& e) {
-    return e.secret || IsSecretKeyName(e.key) || IsSecretKeyName(e.argument) ||
+    return e.secret || IsSecretTextFrame(e.key, e.argument) ||
            (e.keyNumber >= 0 && (e.kind == EventKind::Getkey || e.kind == EventKind::Setkey) &&
             IsSecretKeyNumber(static_cast<std::uint16_t>(e.keyNumber)));
 }
@@ -594,6 +594,15 @@ WireParser::Step WireParser::parseOneUnmasked(std::vector<Event>& out, bool atEn
             return incomplete("block write header");
         if (m == Match::Full) {
             std::size_t total = h.bytes.size() + kBlockSize;
+            if (buf_.size() < total && atEnd && buf_.size() > h.bytes.size()) {
+                // A cut block may hold the Bluetooth password: only its header is shown.
+                Event e = makeEvent(EventKind::Error, buf_, buf_.size());
+                e.secret = true;
+                markError(e, "bad frame: incomplete parameter block: " + hexSpaced(h.bytes) + " and " +
+                                 std::to_string(buf_.size() - h.bytes.size()) +
+                                 " block bytes (masked: they may hold a secret)");
+                return emit(std::move(e));
+            }
             if (buf_.size() < total)
                 return incomplete("parameter block");
             Event e = makeEvent(EventKind::WriteBlock, buf_, total);

@@ -146,7 +146,7 @@ TEST_F(VornctlTest, InfoGivesTheValuesBehindTheShownTexts) {
 
 TEST_F(VornctlTest, TheParameterBlockOfANonTsplModelTravelsInItsOwnCommands) {
     WritePrinterList({"TiboS-M2|NET|" + TcpPort() + "||"});
-    RunResult r = Run({"params", "read", "--json"});
+    RunResult r = Run({"params", "read", "--show-secrets", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     auto reads = Received(sim::EventKind::ReadBlock);
     ASSERT_EQ(reads.size(), 1u);

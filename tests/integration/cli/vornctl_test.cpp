@@ -159,6 +159,15 @@ TEST_F(VornctlTest, EveryCommandDoesItsExchangeWithThePrinter) {
         {{"params", "read"},
          [&](const json& j) {
              const auto block = sim.block();
+             // The Bluetooth password places of the block windows are masked.
+             std::string expected = Hex(std::vector<std::uint8_t>(block.begin(), block.end()));
+             for (std::size_t at : {20, 25, 231})
+                 expected.replace(3 * at, 11, "** ** ** **");
+             EXPECT_EQ(j["block_hex"], expected);
+         }},
+        {{"params", "read", "--show-secrets"},
+         [&](const json& j) {
+             const auto block = sim.block();
              EXPECT_EQ(j["block_hex"], Hex(std::vector<std::uint8_t>(block.begin(), block.end())));
          }},
         {{"config-page"},
@@ -244,8 +253,8 @@ TEST_F(VornctlTest, ParameterBlockRoundTripsThroughAFile) {
         sum = static_cast<std::uint16_t>(sum + written[0].data[i]);
     EXPECT_EQ(written[0].data[254] | (written[0].data[255] << 8), sum);
 
-    // The hexadecimal text `params read` prints is accepted as well.
-    r = Run({"params", "read", "--json"});
+    // The hexadecimal text `params read --show-secrets` prints is accepted as well.
+    r = Run({"params", "read", "--show-secrets", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     std::string hex = r.Json()["block_hex"];
     hex.replace(3, 2, "05");

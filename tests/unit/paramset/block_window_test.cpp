@@ -2,8 +2,10 @@
 // Set leaves alone, and the per-model rules of the window rows.
 
 #include "param_fixture.h"
+#include "protocol/secret_keys.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace vorn {
 namespace {
@@ -179,6 +181,23 @@ TEST_F(BlockWindow, ANameThatRunsIntoThePasswordIsStoredBeforeIt) {
     EXPECT_EQ(std::string(sent.begin() + 10, sent.begin() + 18), "Counter9");
     EXPECT_EQ(std::string(sent.begin() + 20, sent.begin() + 24), "1234") << "the password stays";
     EXPECT_EQ(sent[24], 0) << "the name's field is zero-padded to its width";
+}
+
+// Traces, the simulator's log and `params read` mask the secret places of the block without knowing
+// the window: every byte of a password field must be one of them, and every one must belong to a field.
+TEST(BlockWindowSecrets, ThePasswordFieldsOfTheWindowsAreExactlyTheMaskedBytes) {
+    std::set<std::size_t> fieldBytes;
+    for (const auto& def : BlockWindowDefs())
+        for (const auto& field : def.fields)
+            if (field.kind == SettingKind::Password)
+                for (int at : BlockFieldBytes(field))
+                    fieldBytes.insert(static_cast<std::size_t>(at));
+    std::set<std::size_t> masked;
+    for (std::size_t at = 0; at < kParamBlockSize; ++at)
+        if (IsParamBlockSecretByte(at))
+            masked.insert(at);
+    EXPECT_EQ(fieldBytes, masked);
+    EXPECT_EQ(fieldBytes, (std::set<std::size_t>{20, 21, 22, 23, 25, 26, 27, 28, 231, 232, 233, 234}));
 }
 
 TEST_F(BlockWindow, BluetoothPasswordRuleAppliesOnlyWhileTheFieldsAreEnabled) {

@@ -277,5 +277,48 @@ TEST(EventLog, JsonLineHidesSecrets) {
     EXPECT_EQ(j["error"], false);
 }
 
+TEST(EventLog, JsonLineOfAWrittenBlockMasksThePasswordPlacesOnly) {
+    // A block with a password at each place a window keeps one, written after either header.
+    Bytes block(256, 0);
+    block[0] = 0x78;
+    block[1] = 0x5A;
+    for (std::size_t at : {20, 25, 231})
+        for (std::size_t i = 0; i < 4; ++i)
+            block[at + i] = static_cast<std::uint8_t>('4' - i);
+    const std::uint16_t sum = ByteSum16(std::span(block).first(254));
+    block[254] = static_cast<std::uint8_t>(sum & 0xFF);
+    block[255] = static_cast<std::uint8_t>(sum >> 8);
+    std::string expected = hexSpaced(block);
+    for (std::size_t at : {20, 25, 231})
+        expected.replace(3 * at, 11, "** ** ** **");
+
+    for (const Bytes& header : {str("ZZZCW "), Bytes{0x12, 0x63}}) {
+        SCOPED_TRACE(hexSpaced(header));
+        Printer p;
+        Bytes frame = header;
+        frame.insert(frame.end(), block.begin(), block.end());
+        auto r = p.send(frame);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(p.state.block[20], '4') << "the printer stores the real bytes";
+        const std::string line = eventToJsonLine(r[0].first);
+        EXPECT_EQ(line.find("34 33 32 31"), std::string::npos) << line;
+        const auto j = nlohmann::json::parse(line);
+        EXPECT_EQ(j["kind"], "write_block");
+        EXPECT_EQ(j["data"], expected);
+        EXPECT_EQ(j["raw"], hexSpaced(header) + " " + expected);
+    }
+
+    // A block cut by the end of the connection shows none of its bytes.
+    Printer p;
+    Bytes cut = str("ZZZCW ");
+    cut.insert(cut.end(), block.begin(), block.begin() + 30);
+    auto r = p.send(cut);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].first.error);
+    const std::string line = eventToJsonLine(r[0].first);
+    EXPECT_EQ(line.find("34 33 32 31"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\"raw\""), std::string::npos) << line;
+}
+
 } // namespace
 } // namespace vorn::sim
