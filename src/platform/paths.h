@@ -42,7 +42,9 @@ std::string userConfigDir();
 std::string userCacheDir();
 
 /// Creates `dir` and its missing parents (new folders get `mode`). True when it exists as a folder.
-bool makeDirs(const std::string& dir, unsigned mode = 0755);
+/// Every folder the program makes is the user's own (data, settings, cache, working copies), so
+/// others get no way in by default; folders that already exist keep their mode.
+bool makeDirs(const std::string& dir, unsigned mode = 0700);
 
 /// True when a file can be created in `dir` right now. Probes by creating and removing a file, so a
 /// read-only mount or a folder that does not exist answers false even for root.
