@@ -100,8 +100,9 @@ enum class ReadStatus { Ok, Missing, NotRegularFile, TooLarge, Error };
 struct FileContents {
     ReadStatus status = ReadStatus::Error;
     std::string bytes;
-    FileStamp stamp;                      ///< of the file as it was opened (valid when status is Ok)
-    std::shared_ptr<const OpenFile> file; ///< the file read, when asked to keep it open
+    FileStamp stamp;                      ///< of the file as it was opened (when Ok or TooLarge)
+    std::shared_ptr<const OpenFile> file; ///< the file read (or refused as too large), when asked to
+                                          ///< keep it open
 };
 
 /// Reads a whole regular file of at most `maxBytes`, and keeps it open in `FileContents::file` when
