@@ -76,7 +76,8 @@ void AppState::accessStep() {
     AccessProgrammer = commandLine_.AccessProgrammer;
 
     // A folder that cannot be made is not reported: the USB check record fails on its own later.
-    paths::makeDirs(pgmOrCdrDir_);
+    // The user's data folder (and what is made in it) is for the user alone.
+    paths::makeDirs(pgmOrCdrDir_, 0700);
 
     CurrentFeatureObject = std::make_unique<TFtnABase>();
     featureRegistry_ = std::make_unique<TASetFtnA>();

@@ -158,6 +158,16 @@ CommandResult Check(CliSession& session, const FirmwareArguments& args) {
     return result;
 }
 
+/// A file whose kind is not the one the route sends: nothing is sent (exit 2).
+Failure KindMismatch(const std::string& path, FirmwareKind kind, FirmwareRoute route, bool forced) {
+    const auto name = [](FirmwareKind k) { return k == FirmwareKind::Bin ? "BIN image" : "package"; };
+    std::string text =
+        path + " is a " + name(kind) + " (a file named *.bin is a BIN image, any other a package), but the " +
+        std::string(FirmwareRouteName(route)) + " method sends a " + name(FirmwareKindOfRoute(route));
+    text += forced ? "" : " (the method this printer takes; --method package|bin|dfu chooses another)";
+    return UsageFailure(std::move(text));
+}
+
 /// Runs a stepped job to its end, drawing its progress; the waits between steps are the windows'
 /// timer interval.
 template <class Job> FirmwareOutcome RunSteps(Job& job, Clock& clock) {
@@ -185,8 +195,12 @@ CommandResult Update(CliSession& session, std::size_t mark, const FirmwareArgume
             return CommandResult::Failed(
                 UsageFailure("--method \"" + args.method + "\" is not package, bin or dfu"));
     }
-    // The file first: a file that cannot be sent never makes the printer change its mode.
-    FirmwareKind kind = forced ? FirmwareKindOfRoute(*forced) : FirmwareKindOfPath(args.file);
+    // The file first: a file that cannot be sent never makes the printer change its mode. Its name
+    // says what it is; a package sent as a raw image (or an image as a package) would leave the
+    // printer with firmware it cannot start, so a route that wants the other kind is refused.
+    const FirmwareKind kind = FirmwareKindOfPath(args.file);
+    if (forced && FirmwareKindOfRoute(*forced) != kind)
+        return CommandResult::Failed(KindMismatch(args.file, kind, *forced, true));
     FirmwareLoad load = LoadFirmwareFile(args.file, kind);
     if (!load.ok())
         return CommandResult::Failed(FileFailure(texts, load.check, args.file));
@@ -212,12 +226,8 @@ CommandResult Update(CliSession& session, std::size_t mark, const FirmwareArgume
                                                  "\"; --method package|bin|dfu)",
                                              std::nullopt, false});
     }
-    if (FirmwareKindOfRoute(plan.route) != kind) {
-        kind = FirmwareKindOfRoute(plan.route);
-        load = LoadFirmwareFile(args.file, kind);
-        if (!load.ok())
-            return CommandResult::Failed(FileFailure(texts, load.check, args.file));
-    }
+    if (FirmwareKindOfRoute(plan.route) != kind)
+        return CommandResult::Failed(KindMismatch(args.file, kind, plan.route, false));
     std::optional<std::string> tool;
     if (plan.route == FirmwareRoute::Dfu) {
         tool = FindDfuUtilFor(session.Selection());
@@ -287,7 +297,10 @@ void RegisterFirmwareCommands(CommandRegistry& registry) {
                   "{\"result_key\":\"_DownloadSuccess\",\"text\":...}; a refused file exits 2 with "
                   "nothing sent",
                   {Positional("FILE", "The firmware package or BIN image", &args.file, true),
-                   Option("--method", "package, bin or dfu (default: as the firmware button decides)",
+                   Option("--method",
+                          "package, bin or dfu (default: as the firmware button decides); the file "
+                          "must be of the kind the method sends: *.bin for bin and dfu, any other "
+                          "name for package",
                           &args.method, "METHOD")},
                   [&args](CliSession& session, std::size_t mark) { return Update(session, mark, args); }});
 }

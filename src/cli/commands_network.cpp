@@ -61,8 +61,9 @@ CommandResult Network(CliSession& session, std::size_t mark, const NetworkArgume
                              "\" is not a dotted IPv4 address (four parts of 0..255, such as 192.168.1.20)"));
     }
     // The printer takes an address of its own only with DHCP off; the window sends none otherwise.
-    if (!args.ip.empty() && args.dhcp != "off")
-        return CommandResult::Failed(UsageFailure("--ip needs --dhcp off"));
+    // Without --dhcp that is the printer's own setting, known once it has been read.
+    if (!args.ip.empty() && args.dhcp == "on")
+        return CommandResult::Failed(UsageFailure("--ip needs DHCP off (--dhcp off)"));
     if (auto failure = PrepareConsole(session, mark))
         return CommandResult::Failed(*failure);
 
@@ -87,6 +88,9 @@ CommandResult Network(CliSession& session, std::size_t mark, const NetworkArgume
     EthernetSettings settings = read.settings;
     if (!args.dhcp.empty())
         settings.dhcpOn = args.dhcp == "on";
+    if (!args.ip.empty() && settings.dhcpOn)
+        return CommandResult::Failed(
+            UsageFailure("--ip needs DHCP off: the printer has DHCP on (add --dhcp off)"));
     for (const AddressOption& option : addresses)
         if (!option.text->empty())
             settings.Row(option.row) = *ParseDottedAddress(*option.text);
@@ -121,7 +125,7 @@ void RegisterNetworkCommands(CommandRegistry& registry) {
          "changes them as the Ethernet window's Set does",
          {Positional("ACTION", "\"set\" to change the settings", &args.action, false),
           Option("--dhcp", "on or off", &args.dhcp, "on|off"),
-          Option("--ip", "IPv4 address (needs --dhcp off)", &args.ip, "A"),
+          Option("--ip", "IPv4 address (needs DHCP off: the printer's, or --dhcp off)", &args.ip, "A"),
           Option("--mask", "Subnet mask", &args.mask, "M"),
           Option("--gateway", "Default gateway", &args.gateway, "G")},
          [&args](CliSession& session, std::size_t mark) { return Network(session, mark, args); }});

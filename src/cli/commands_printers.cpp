@@ -33,14 +33,18 @@ CommandResult Printers(CliSession& session) {
 }
 
 /// The catalogue's models, each with its command language and the tools the main window offers
-/// for it. Reads catalogue files only: selecting a model here opens no port.
+/// for it. Reads catalogue files only: selecting a model here opens no port, scans nothing and
+/// writes nothing.
 CommandResult Models(CliSession& session) {
     AppState& app = session.App();
     PrinterSelection& selection = session.Selection();
     CommandResult result;
     result.json["models"] = nlohmann::json::array();
     for (const auto& model : app.CatalogueModels()) {
-        selection.ApplySelection(PrinterEntry{model, "USB", "USB", "", ""});
+        // The model on no port: a USB entry would run the USB identity check, which scans the
+        // attached printers (the tools would then follow whatever printer is plugged in) and writes
+        // a check record for every model. No port is a serial one, so the layout is the USB one.
+        selection.ApplySelection(PrinterEntry{model, "", "", "", ""});
         CatalogueProtocolLists lists(app.Catalogue(), &selection.Copies());
         // A model that runs two languages is asked at each tool; the others are named by the catalogue.
         std::string language = "asked";

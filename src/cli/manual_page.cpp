@@ -3,6 +3,7 @@
 #include "cli/program_help.h"
 #include "cli/roff.h"
 
+#include <algorithm>
 #include <set>
 
 namespace vorn::cli {
@@ -67,31 +68,49 @@ std::string VornctlManualPage(const CommandRegistry& registry, const std::vector
     page.Paragraph("These may stand before or after the command.");
     for (const auto& option : globals)
         page.Item(option.name, IsFlag(option) ? "" : ValueName(option), option.help);
-    page.Item("--help", "", "Show the commands and options (after a command: that command's options) and exit.");
+    page.Item("--help", "",
+              "Show the commands and options (after a command: that command's options) and exit.");
     page.Item("--version", "", "Show the version and exit.");
 
     page.Section("Commands");
+    // A .SS heading runs on to the next one, so a command printed after a group's heading reads as
+    // one of that group: the commands of no group come first, then each group with all of its own.
+    const auto isGroup = [&registry](const std::string& word) {
+        const auto& groups = registry.Groups();
+        return std::any_of(groups.begin(), groups.end(),
+                           [&word](const GroupSpec& g) { return g.word == word; });
+    };
+    const auto showCommand = [&page](const CommandSpec& command) {
+        page.Item(CommandSynopsis(command), "", command.help);
+        if (command.options.empty())
+            return;
+        page.Indent();
+        for (const auto& option : command.options) {
+            std::string help = option.help;
+            if (option.required && !IsPositional(option))
+                help += " (required)";
+            page.Item(IsPositional(option) ? option.name + (IsWords(option) ? "..." : "") : option.name,
+                      IsPositional(option) || IsFlag(option) ? "" : ValueName(option), help);
+        }
+        page.Unindent();
+    };
+    for (const auto& command : registry.Commands())
+        if (!isGroup(command.words.front()))
+            showCommand(command);
     std::set<std::string> groupsShown;
-    for (const auto& command : registry.Commands()) {
-        const std::string& first = command.words.front();
-        for (const auto& group : registry.Groups()) {
-            if (group.word == first && !groupsShown.contains(first)) {
-                groupsShown.insert(first);
+    for (const auto& group : registry.Groups()) {
+        if (!groupsShown.insert(group.word).second)
+            continue;
+        bool headed = false;
+        for (const auto& command : registry.Commands()) {
+            if (command.words.front() != group.word)
+                continue;
+            if (!headed) {
                 page.SubSection(group.word);
                 page.Paragraph(group.help);
+                headed = true;
             }
-        }
-        page.Item(CommandSynopsis(command), "", command.help);
-        if (!command.options.empty()) {
-            page.Indent();
-            for (const auto& option : command.options) {
-                std::string help = option.help;
-                if (option.required && !IsPositional(option))
-                    help += " (required)";
-                page.Item(IsPositional(option) ? option.name + (IsWords(option) ? "..." : "") : option.name,
-                          IsPositional(option) || IsFlag(option) ? "" : ValueName(option), help);
-            }
-            page.Unindent();
+            showCommand(command);
         }
     }
 
@@ -112,8 +131,9 @@ std::string VornctlManualPage(const CommandRegistry& registry, const std::vector
               "The printer list: in the files folder when that is writable, else in "
               "$XDG_DATA_HOME/vorn-utility/ (~/.local/share/vorn-utility/), started from the shipped list.");
     page.Section("Environment");
-    page.Item("XDG_DATA_HOME", "", "Where the printer list and the program's working files go when the "
-                                   "program's own folder cannot be written.");
+    page.Item("XDG_DATA_HOME", "",
+              "Where the printer list and the program's working files go when the "
+              "program's own folder cannot be written.");
     page.Item("XDG_CACHE_HOME", "", "Where converted pictures are kept.");
     page.Section("See also");
     page.Paragraph("**vorn-utility**(1), **vorn-printer-sim**(1)");

@@ -2,6 +2,7 @@
 
 #include "platform/ini.h"
 #include "platform/log_sink.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -151,9 +152,8 @@ UsbIdentifyResult IdentifyUsbModel(std::string_view model, UsbDeviceList& device
     namespace fs = std::filesystem;
     std::string recordPath;
     if (usableAsFolderName(model)) {
-        std::error_code ec;
         fs::path folder = fs::path(recordRoot) / std::string(model);
-        fs::create_directories(folder, ec);
+        paths::makeDirs(folder.string(), 0700); // a record of the user's, in the user's data folder
         recordPath = (folder / kUsbCheckRecordFile).string();
     } else {
         logMessage(LogLevel::Warning, "device",

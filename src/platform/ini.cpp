@@ -266,6 +266,9 @@ struct Snapshot {
     std::shared_ptr<const paths::OpenFile> file;
     paths::FileStamp stamp;
     Parsed parsed;
+    /// Too costly to read: lookups answer as for a missing file until the file changes, so a refused
+    /// file is read (and named) once per version rather than at every lookup.
+    bool refused = false;
     std::atomic<std::int64_t> nextStampCheckMs{0};
     std::atomic<std::uint64_t> replacedCountSeen{0};
     std::atomic<std::int64_t> nextPathCheckMs{0};
@@ -273,7 +276,7 @@ struct Snapshot {
 
 class FileCache {
 public:
-    /// The parsed file, re-read when it changed; null when missing or unreadable.
+    /// The parsed file, re-read when it changed; null when missing, unreadable or refused.
     std::shared_ptr<const Parsed> get(const std::string& path) {
         std::shared_ptr<Snapshot> snap;
         {
@@ -283,7 +286,7 @@ public:
                 snap = it->second;
         }
         if (snap && stillCurrent(*snap, path))
-            return std::shared_ptr<const Parsed>(snap, &snap->parsed);
+            return snap->refused ? nullptr : std::shared_ptr<const Parsed>(snap, &snap->parsed);
         return reload(path);
     }
 
@@ -322,29 +325,46 @@ private:
         // Read and parsed outside the lock so a big file does not stall readers of other files.
         const std::uint64_t replacedBefore = paths::FilesReplacedCount();
         auto contents = paths::readFile(path, kMaxIniBytes, true);
-        if (contents.status != paths::ReadStatus::Ok) {
-            if (contents.status == paths::ReadStatus::TooLarge)
-                noteRefused(path, "larger than " + std::to_string(kMaxIniBytes >> 20) + " MB");
-            forget(path);
-            return nullptr;
-        }
         auto snap = std::make_shared<Snapshot>();
         snap->file = std::move(contents.file);
         snap->stamp = contents.stamp;
-        if (!parse(contents.bytes, snap->parsed)) {
-            noteRefused(path, "too many entries");
+        if (contents.status == paths::ReadStatus::TooLarge) {
+            noteRefused(path, "larger than " + std::to_string(kMaxIniBytes >> 20) + " MB");
+            return keepRefused(path, std::move(snap), replacedBefore);
+        }
+        if (contents.status != paths::ReadStatus::Ok) {
             forget(path);
             return nullptr;
         }
+        if (!parse(contents.bytes, snap->parsed)) {
+            noteRefused(path, "too many entries");
+            snap->parsed = Parsed{}; // what was parsed before the limit is not kept
+            return keepRefused(path, std::move(snap), replacedBefore);
+        }
+        keep(path, snap, replacedBefore);
+        return std::shared_ptr<const Parsed>(snap, &snap->parsed);
+    }
+
+    void keep(const std::string& path, const std::shared_ptr<Snapshot>& snap, std::uint64_t replacedBefore) {
         // Counted before the read: a replace that lands during the read is looked at again.
         snap->replacedCountSeen = replacedBefore;
         snap->nextStampCheckMs = coarseNowMs() + kStampRecheckMs;
         snap->nextPathCheckMs = coarseNowMs() + kPathRecheckMs;
-        {
-            std::lock_guard lock(mutex_);
-            entries_[path] = snap;
+        std::lock_guard lock(mutex_);
+        entries_[path] = snap;
+    }
+
+    /// Remembers a refusal while the file stays as it was; one that cannot be watched (the file was
+    /// not kept open) is forgotten and decided again at the next lookup.
+    std::shared_ptr<const Parsed> keepRefused(const std::string& path, std::shared_ptr<Snapshot> snap,
+                                              std::uint64_t replacedBefore) {
+        if (!snap->file) {
+            forget(path);
+            return nullptr;
         }
-        return std::shared_ptr<const Parsed>(snap, &snap->parsed);
+        snap->refused = true;
+        keep(path, snap, replacedBefore);
+        return nullptr;
     }
 
     std::mutex mutex_;

@@ -305,11 +305,13 @@ FileContents readFile(const std::string& path, std::size_t maxBytes, bool keepOp
         out.status = ReadStatus::NotRegularFile;
         return out;
     }
+    out.stamp = stampOf(st);
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         out.status = ReadStatus::TooLarge;
+        if (keepOpen)
+            out.file = std::move(file);
         return out;
     }
-    out.stamp = stampOf(st);
     out.bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     for (;;) {
@@ -334,6 +336,8 @@ FileContents readFile(const std::string& path, std::size_t maxBytes, bool keepOp
     if (got > maxBytes) {
         out.bytes.clear();
         out.status = ReadStatus::TooLarge;
+        if (keepOpen)
+            out.file = std::move(file);
         return out;
     }
     if (keepOpen)

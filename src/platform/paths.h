@@ -42,7 +42,9 @@ std::string userConfigDir();
 std::string userCacheDir();
 
 /// Creates `dir` and its missing parents (new folders get `mode`). True when it exists as a folder.
-bool makeDirs(const std::string& dir, unsigned mode = 0755);
+/// Every folder the program makes is the user's own (data, settings, cache, working copies), so
+/// others get no way in by default; folders that already exist keep their mode.
+bool makeDirs(const std::string& dir, unsigned mode = 0700);
 
 /// True when a file can be created in `dir` right now. Probes by creating and removing a file, so a
 /// read-only mount or a folder that does not exist answers false even for root.
@@ -98,8 +100,9 @@ enum class ReadStatus { Ok, Missing, NotRegularFile, TooLarge, Error };
 struct FileContents {
     ReadStatus status = ReadStatus::Error;
     std::string bytes;
-    FileStamp stamp;                      ///< of the file as it was opened (valid when status is Ok)
-    std::shared_ptr<const OpenFile> file; ///< the file read, when asked to keep it open
+    FileStamp stamp;                      ///< of the file as it was opened (when Ok or TooLarge)
+    std::shared_ptr<const OpenFile> file; ///< the file read (or refused as too large), when asked to
+                                          ///< keep it open
 };
 
 /// Reads a whole regular file of at most `maxBytes`, and keeps it open in `FileContents::file` when

@@ -197,6 +197,39 @@ TEST_F(FirmwareCli, RefusedFilesAndQuestionsSendNothing) {
     EXPECT_TRUE(sim.received().empty());
 }
 
+TEST_F(FirmwareCli, AFileOfAnotherKindThanTheMethodSendsIsRefused) {
+    const std::string package =
+        Write("fw.pkg", test::MakePackage({{1, "boot", "V1", 500}, {2, "app", "V2", 700}}));
+    const std::string image = Write("fw.bin", test::MakeImage(2000));
+    struct Case {
+        const char* model;
+        std::string file;
+        const char* method; // nullptr: the route the printer takes
+    };
+    const Case cases[] = {
+        {"Tulkar-T2", package, nullptr}, // the BIN route
+        {"Pesk-M4BT", image, nullptr},   // the package route
+        {"Pesk-M4BT", package, "bin"},   {"Pesk-M4BT", package, "dfu"}, {"Tulkar-T2", image, "package"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.file + " " + (c.method ? c.method : "-"));
+        std::vector<std::string> args = On(c.model);
+        args.insert(args.end(), {"firmware", "update", c.file, "--yes", "--json"});
+        if (c.method)
+            args.insert(args.end(), {"--method", c.method});
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 2) << Describe(r);
+        EXPECT_EQ(ErrorKey(r), "usage");
+        EXPECT_NE(r.Json().value("error", json::object()).value("text", "").find(c.file), std::string::npos)
+            << Describe(r);
+        EXPECT_TRUE(sim.received().empty());
+    }
+    EXPECT_EQ(sim.connectionsAccepted(), 0);
+    auto state = sim.state();
+    EXPECT_TRUE(state.firmware.image.empty());
+    EXPECT_TRUE(state.firmware.package.empty());
+}
+
 TEST_F(FirmwareCli, APrinterFaultIsAFailure) {
     auto state = sim.state();
     state.firmware.sectionResults = {0, 4};

@@ -128,7 +128,7 @@ TEST_F(VornctlTools, RefusedInputsExitTwoAndSendNothing) {
         {{"network", "set", "--dhcp", "off", "--ip", "10.0.0.256"}, "usage"},
         {{"network", "set", "--mask", "255.255.0"}, "usage"},
         {{"network", "set", "--gateway", "10.0.0.1."}, "usage"},
-        {{"network", "set", "--ip", "10.0.0.5"}, "usage"},
+        {{"network", "set", "--dhcp", "on", "--ip", "10.0.0.5"}, "usage"},
         {{"network", "set", "--dhcp", "ON"}, "usage"},
         {{"network", "set"}, "usage"},
         {{"network", "--dhcp", "on"}, "usage"},
@@ -184,6 +184,46 @@ TEST_F(VornctlTools, NetworkSettingsOfAnyModel) {
     for (const auto& e : Received(sim::EventKind::Setval))
         EXPECT_NE(e.key, "eth_ip");
     EXPECT_EQ(sim.value("eth_dhcp"), "on");
+}
+
+TEST_F(VornctlTools, AnAddressNeedsDhcpOffAsThePrinterHasItOrAsTold) {
+    struct Row {
+        const char* printerDhcp;
+        std::vector<std::string> options;
+        int exit;
+        const char* ipAfter;
+    };
+    const Row rows[] = {
+        {"off", {"--ip", "127.0.0.9"}, 0, "127.0.0.9"},
+        {"on", {"--ip", "127.0.0.9"}, 2, "192.168.1.100"},
+        {"on", {"--dhcp", "off", "--ip", "127.0.0.9"}, 0, "127.0.0.9"},
+        {"off", {"--dhcp", "on", "--ip", "127.0.0.9"}, 2, "192.168.1.100"},
+    };
+    for (const auto& row : rows) {
+        std::string name = std::string("printer dhcp ") + row.printerDhcp;
+        for (const auto& a : row.options)
+            name += " " + a;
+        SCOPED_TRACE(name);
+        sim.setValue("eth_dhcp", row.printerDhcp);
+        sim.setValue("eth_ip", "192.168.1.100");
+        sim.clearLog();
+        std::vector<std::string> args = {"network", "set"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.push_back("--json");
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.exitCode, row.exit) << Describe(r);
+        if (row.exit == 0) {
+            EXPECT_EQ(r.Json()["sent"]["eth_ip"], std::string(row.ipAfter) + ".");
+            ASSERT_TRUE(Arrived(sim, sim::EventKind::Setval, 4));
+            EXPECT_EQ(sim.value("eth_dhcp"), "off");
+        } else {
+            EXPECT_EQ(ErrorKey(r), "usage");
+            EXPECT_TRUE(Received(sim::EventKind::Setval).empty());
+            EXPECT_EQ(sim.value("eth_dhcp"), row.printerDhcp);
+        }
+        EXPECT_EQ(sim.value("eth_ip"), row.ipAfter);
+        EXPECT_TRUE(sim.errors().empty());
+    }
 }
 
 TEST_F(VornctlTools, ASilentPrinterNeitherReadsNorGetsItsDhcpGuessed) {

@@ -4,6 +4,8 @@
 
 #include "vornctl_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace vorn::cli_test {
@@ -37,6 +39,42 @@ TEST_F(VornctlTest, ModelsListsTheCatalogueWithLanguageAndToolsWithoutTouchingAP
     const auto& kempTools = (*ModelNamed(models, "Kemp-310"))["tools"];
     EXPECT_NE(std::find(kempTools.begin(), kempTools.end(), "btnPrinterInformation"), kempTools.end());
     EXPECT_FALSE(r.FullJson().contains("printer")) << "no printer was involved";
+    EXPECT_EQ(sim.connectionsAccepted(), 0);
+}
+
+// Installed, the program keeps its working files in the user's data folder. Listing the models is
+// reading: it scans no USB printer (the tools would follow whatever is plugged in) and leaves no USB
+// check record behind, for any model.
+TEST_F(VornctlTest, ModelsScansNoUsbPrinterAndWritesNoRecord) {
+    // The built program as the package lays it out: <prefix>/bin and <prefix>/share/vorn-utility/files.
+    const std::filesystem::path prefix = Path("usr");
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share/vorn-utility");
+    std::filesystem::copy_file(VORN_BIN_DIR "/vornctl", prefix / "bin/vornctl");
+    std::filesystem::copy(filesDir(), prefix / "share/vorn-utility/files",
+                          std::filesystem::copy_options::recursive);
+    const std::filesystem::path dataHome = Path("fresh-data");
+    std::filesystem::create_directories(dataHome);
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + dataHome.string(), "XDG_CONFIG_HOME=" + Path("config"),
+                                    "XDG_CACHE_HOME=" + Path("cache"), "HOME=" + Path("home"), "LC_ALL=C"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+        env.push_back(std::string("ASAN_OPTIONS=") + asan);
+
+    const RunResult installed = RunProgram((prefix / "bin/vornctl").string(),
+                                           {"--lang", "1033", "models", "--json"}, env, kDeadlineMs);
+    ASSERT_EQ(installed.exitCode, 0) << Describe(installed);
+    // Whatever start-up makes (the empty working folder, the settings file) may be there; nothing
+    // below the working folder: a model's folder holds its USB check record.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dataHome))
+        written.push_back(std::filesystem::relative(entry.path(), dataHome).string());
+    EXPECT_TRUE(std::none_of(written.begin(), written.end(), [](const std::string& p) {
+        return p.find("PgmOrCdr/") != std::string::npos;
+    })) << ::testing::PrintToString(written);
+    // The same list as from the program folder of the build.
+    const RunResult built = Run({"models", "--json"});
+    ASSERT_EQ(built.exitCode, 0) << Describe(built);
+    EXPECT_EQ(installed.Json(), built.Json());
     EXPECT_EQ(sim.connectionsAccepted(), 0);
 }
 

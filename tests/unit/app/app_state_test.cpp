@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace vorn {
 
@@ -52,10 +53,15 @@ _FontCharset=129
 class AppStateTest : public testing::Test {
 protected:
     AppStateTest() {
-        dir.write("prog/files/UtilityForLabelLanguage.ini", kLanguageFile);
-        dir.write("prog/files/UtilityForMobileLanguage.ini", kLanguageFile);
-        dir.write("prog/files/Option.ini", "[Option]\nToolType=\nOemCo=\n");
+        writeProgram("prog/");
         ini::clearCache();
+    }
+
+    /// The files a program folder ships with.
+    void writeProgram(const std::string& folder) {
+        dir.write(folder + "files/UtilityForLabelLanguage.ini", kLanguageFile);
+        dir.write(folder + "files/UtilityForMobileLanguage.ini", kLanguageFile);
+        dir.write(folder + "files/Option.ini", "[Option]\nToolType=\nOemCo=\n");
     }
 
     std::unique_ptr<AppState> make(std::vector<std::string> args, int systemLangId = 2052,
@@ -64,10 +70,10 @@ protected:
             std::filesystem::create_directory_symlink(pluginDir(), dir.path() / "prog/PrtDll");
         args.insert(args.begin(), "vorn-utility");
         AppEnvironment env{args,
-                           dir.str() + "prog/",
+                           dir.str() + programDir,
                            "",
-                           DeveloperMarkers::Below(dir.str() + "dev/", dir.str() + "prog/"),
-                           dir.str() + "user/",
+                           DeveloperMarkers::Below(dir.str() + "dev/", dir.str() + programDir),
+                           dir.str() + userDir,
                            systemLangId,
                            SdkSet{sdk, sdk, sdk},
                            prompter,
@@ -78,6 +84,8 @@ protected:
 
     void developerMachine() { dir.write("dev/developer-mode", ""); }
 
+    std::string programDir = "prog/"; ///< below `dir`
+    std::string userDir = "user/";    ///< below `dir`
     TempDir dir;
     FakePrinterSdk sdk;
     RecordingPrompter prompter;
@@ -101,6 +109,27 @@ TEST_F(AppStateTest, NoArgumentsUserMachine) {
     EXPECT_EQ(app->Texts().CommonText("_MSG_Title_Message"), "提示");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "dev"));
     EXPECT_TRUE(std::filesystem::is_directory(app->PgmOrCdrDir()));
+}
+
+// An installed program keeps its working files in the user's data folder, which nobody else may
+// read: the folders made for it are the user's alone, whatever the umask lets through.
+TEST_F(AppStateTest, AnInstalledProgramMakesTheUsersDataFolderForTheUserAlone) {
+    programDir = "usr/share/vorn-utility/";
+    userDir = "data-home/vorn-utility/";
+    writeProgram(programDir);
+    std::filesystem::create_directory(dir.path() / "data-home"); // the user's XDG data home, empty
+    ASSERT_TRUE(paths::isInstalledDataDir(dir.str() + programDir));
+    const mode_t old = ::umask(022);
+    auto app = make({});
+    ::umask(old);
+    EXPECT_EQ(app->PgmOrCdrDir(), dir.str() + userDir + "PgmOrCdr/");
+    for (const std::string folder : {"data-home/vorn-utility", "data-home/vorn-utility/PgmOrCdr"}) {
+        SCOPED_TRACE(folder);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir.str() + folder).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.str() + programDir + "PgmOrCdr"));
 }
 
 TEST_F(AppStateTest, LanguageChoiceTable) {

@@ -1,9 +1,10 @@
 #include "cli/manual_page.h"
-
 #include "cli/program_help.h"
 #include "cli/roff.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 
 namespace vorn::cli {
@@ -76,12 +77,39 @@ TEST_F(VornctlManual, ListsEveryCommandWithEveryOption) {
         EXPECT_TRUE(Has(".SS \"" + group.word + "\"\n.PP\n" + man::Inline(group.help))) << group.word;
 }
 
+// A .SS heading holds everything up to the next one: each command must stand under its own group's
+// heading, and a command of no group before any heading, or a reader looks for it in the wrong group.
+TEST_F(VornctlManual, EveryCommandStandsUnderItsOwnGroupOrBeforeAnyGroup) {
+    const std::size_t commands = page.find(".SH \"COMMANDS\"");
+    const std::size_t commandsEnd = page.find(".SH ", commands + 1);
+    ASSERT_NE(commands, std::string::npos);
+    std::set<std::string> groups;
+    for (const auto& group : registry.Groups())
+        groups.insert(group.word);
+    for (const auto& command : registry.Commands()) {
+        const std::string tag = ".TP\n\\fB" + man::Inline("`" + CommandSynopsis(command) + "`").substr(3);
+        const std::size_t at = page.find(tag, commands);
+        ASSERT_LT(at, commandsEnd) << CommandSynopsis(command);
+        const std::size_t heading = page.rfind(".SS \"", at);
+        const std::string under = heading == std::string::npos || heading < commands
+                                      ? std::string()
+                                      : page.substr(heading + 5, page.find('"', heading + 5) - heading - 5);
+        const std::string& first = command.words.front();
+        EXPECT_EQ(under, groups.contains(first) ? first : "") << CommandSynopsis(command);
+    }
+    // Both kinds exist, so the check above sees commands of no group and commands of groups.
+    EXPECT_TRUE(std::any_of(registry.Commands().begin(), registry.Commands().end(),
+                            [&](const CommandSpec& c) { return !groups.contains(c.words.front()); }));
+    EXPECT_FALSE(groups.empty());
+}
+
 TEST_F(VornctlManual, HasTheGlobalOptionsExitCodesAndExamplesOfTheHelp) {
     for (const auto& option : globals)
         EXPECT_TRUE(Has(".TP\n\\fB" + man::Inline("`" + option.name + "`").substr(3))) << option.name;
     EXPECT_TRUE(Has(".TP\n\\fB\\-\\-files\\-dir\\fR \\fIDIR\\fR\n"));
     for (const auto& code : ExitCodeHelps())
-        EXPECT_TRUE(Has(".TP\n\\fB" + std::to_string(code.code) + "\\fR\n" + man::Inline(code.meaning))) << code.code;
+        EXPECT_TRUE(Has(".TP\n\\fB" + std::to_string(code.code) + "\\fR\n" + man::Inline(code.meaning)))
+            << code.code;
     for (const auto& example : ExampleHelps()) {
         std::string escaped;
         for (char c : example.command)
@@ -104,7 +132,8 @@ TEST(HelpFooter, ShowsEachExitCodeAndExample) {
         EXPECT_LE(end - start, 100u) << footer.substr(start, end - start);
         start = end + 1;
     }
-    EXPECT_NE(footer.find("{\"error\":{\"key\":...,\"text\":...,\"code\":N,\"hint\":...}})"), std::string::npos);
+    EXPECT_NE(footer.find("{\"error\":{\"key\":...,\"text\":...,\"code\":N,\"hint\":...}})"),
+              std::string::npos);
 }
 
 } // namespace

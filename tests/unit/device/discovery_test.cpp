@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace vorn {
 namespace {
@@ -186,6 +187,21 @@ TEST_F(IdentifyUsbModelTest, FamilyLinesAreRewrittenEachScan) {
     rules.rules.erase(rules.rules.begin() + 1);
     IdentifyUsbModel("Alpha", devices, rules, texts, root.string());
     EXPECT_EQ(record("Alpha", "Vpid2"), "");
+}
+
+// The record lives in the user's data folder; the folders made for it let nobody else in.
+TEST_F(IdentifyUsbModelTest, RecordFoldersAreTheUsersAlone) {
+    std::filesystem::create_directories(root);
+    const mode_t old = ::umask(022);
+    IdentifyUsbModel("Alpha", devices, rules, texts, (root / "PgmOrCdr").string());
+    ::umask(old);
+    for (const auto& folder : {root / "PgmOrCdr", root / "PgmOrCdr" / "Alpha"}) {
+        SCOPED_TRACE(folder.string());
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(root / "PgmOrCdr" / "Alpha" / kUsbCheckRecordFile));
 }
 
 TEST_F(IdentifyUsbModelTest, ModelNamesThatAreNoFolderWriteNothingOutside) {

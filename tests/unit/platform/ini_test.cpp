@@ -1,12 +1,16 @@
 #include "platform/ini.h"
+#include "platform/log_sink.h"
 #include "platform/paths.h"
 #include "temp_dir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -358,6 +362,75 @@ TEST(IniLimits, AFileTooBigToReadIsIgnoredAndNamed) {
     EXPECT_EQ(ini::takeRefusedFiles(), (std::vector<std::string>{big, many}));
     EXPECT_TRUE(ini::takeRefusedFiles().empty()) << "each refusal is told once";
     EXPECT_FALSE(ini::writeValue(big, "S", "k", "w")) << "a file that cannot be read is never rewritten";
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A refused file costs a read (and a parse) once per version, however many lookups follow: start-up
+// looks keys up hundreds of times, and each lookup reading the file again would take minutes.
+TEST(IniLimits, ARefusedFileIsReadAndNamedOncePerVersion) {
+    TempDir dir;
+    ini::takeRefusedFiles();
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    setLogSink([&](LogLevel, std::string_view subsystem, std::string_view message) {
+        std::lock_guard lock(mutex);
+        if (subsystem == "ini")
+            lines.emplace_back(message);
+    });
+    const auto linesNaming = [&](const std::string& path) {
+        std::lock_guard lock(mutex);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(path) != std::string::npos; });
+    };
+    const auto lookUp = [](const std::string& path, int times) {
+        for (int i = 0; i < times; ++i) {
+            EXPECT_EQ(ini::readValue(path, "S", "k"), "");
+            EXPECT_FALSE(ini::hasKey(path, "S", "k"));
+            EXPECT_TRUE(ini::readSection(path, "S").empty());
+            EXPECT_TRUE(ini::sectionNames(path).empty());
+        }
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int lookups; // the parse of many entries is the costly one
+    };
+    const std::string tiny = [] {
+        std::string block;
+        for (int i = 0; i < 1'000'000; ++i)
+            block += "k=\n";
+        return block;
+    }();
+    const Case cases[] = {
+        {"too many bytes", "[S]\nk=v\n" + std::string(17u << 20, ';'), 100},
+        {"too many entries", "[S]\n" + tiny, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(std::string(c.name) + ".ini", c.bytes);
+        lookUp(path, c.lookups);
+        EXPECT_EQ(linesNaming(path), 1);
+        EXPECT_EQ(ini::takeRefusedFiles(), std::vector<std::string>{path});
+
+        // Another version, still refused: read and named again, once.
+        std::ofstream(path, std::ios::binary | std::ios::app) << "k=\n";
+        paths::NoteFileWritten();
+        lookUp(path, c.lookups);
+        EXPECT_EQ(linesNaming(path), 2);
+        EXPECT_EQ(ini::takeRefusedFiles(), std::vector<std::string>{path});
+
+        // A version that can be read is seen at the next lookup.
+        dir.write(std::string(c.name) + ".ini", "[S]\nk=v\n");
+        EXPECT_EQ(ini::readValue(path, "S", "k"), "v");
+        EXPECT_EQ(linesNaming(path), 2);
+        EXPECT_TRUE(ini::takeRefusedFiles().empty());
+    }
+    setLogSink({});
 }
 
 } // namespace

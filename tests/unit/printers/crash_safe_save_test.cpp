@@ -104,9 +104,7 @@ TEST(CrashSafeSave, EveryCutLeavesTheOldOrTheNewContent) {
                 if (saved) {
                     EXPECT_EQ(now, newContent);
                 }
-                if (cut < steps - 1) {
-                    EXPECT_FALSE(saved);
-                }
+                EXPECT_FALSE(saved) << "a save cut at any step, the folder sync included, failed";
                 if (!kill) {
                     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                                             std::filesystem::directory_iterator()),
@@ -121,6 +119,35 @@ TEST(CrashSafeSave, EveryCutLeavesTheOldOrTheNewContent) {
         EXPECT_EQ(TempDir::read(path), newContent);
     }
     EXPECT_GE(points, 200);
+}
+
+// The folder sync is the step after the rename: the new content is in place, but a crash could still
+// take the rename back, so neither the replace nor the saves built on it report success.
+TEST(CrashSafeSave, AFolderThatCannotBeSyncedIsNoSave) {
+    const auto failFolderSync = [](paths::SaveStep step) { return step != paths::SaveStep::SyncFolder; };
+    {
+        TempDir dir;
+        const std::string path = dir.write("plain.txt", "old");
+        paths::setSaveStepHookForTests({failFolderSync, 0});
+        EXPECT_FALSE(paths::replaceFileAtomically(path, "new"));
+        paths::setSaveStepHookForTests({});
+        EXPECT_EQ(TempDir::read(path), "new");
+    }
+    for (const SaveCase& c : SaveCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file(c.fileName);
+        c.writeOld(path);
+        const std::string oldContent = TempDir::read(path);
+        paths::setSaveStepHookForTests({failFolderSync, 0});
+        const bool saved = c.saveNew(path);
+        paths::setSaveStepHookForTests({});
+        EXPECT_FALSE(saved);
+        EXPECT_NE(TempDir::read(path), oldContent) << "the rename had happened";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 TEST(CrashSafeSave, TwoProcessesSavingAtOnceTheLaterRenameWinsWhole) {
