@@ -90,9 +90,13 @@ if [ -x "$usr/bin/vorn-utility" ]; then
   # The menu entry starts a program that exists; the window program starts and keeps running.
   exec_line="$(grep '^Exec=' "$usr/share/applications/vorn-utility.desktop" | cut -d= -f2 | cut -d' ' -f1)"
   [ -x "$usr/bin/$exec_line" ] || fail "the desktop entry starts $exec_line, which is not installed"
+  # It finds the installed data: its start makes the user's copy of the installed printer list.
+  rm -f "$XDG_DATA_HOME/vorn-utility/PrinterList.txt"
   rc=0
   QT_QPA_PLATFORM=offscreen timeout 3 "$usr/bin/vorn-utility" -EN >"$stage/gui.log" 2>&1 || rc=$?
   [ "$rc" -eq 124 ] || { cat "$stage/gui.log" >&2; fail "vorn-utility ended at start-up (exit $rc)"; }
+  grep -q 'installed list' "$XDG_DATA_HOME/vorn-utility/PrinterList.txt" 2>/dev/null ||
+    fail "vorn-utility did not start from the installed data folder (no user copy of its printer list)"
 
   if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$usr/share/applications/vorn-utility.desktop" || fail "desktop entry invalid"
