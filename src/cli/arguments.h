@@ -25,6 +25,9 @@ struct GlobalOptions {
 /// Longest fixed wait a command accepts, so no typed number can make a command hang.
 inline constexpr std::uint32_t kMaxWaitMs = 60000;
 
+/// Highest entry number `--printer` takes: a list may hold far more than 65535 printers.
+inline constexpr std::uint32_t kMaxPrinterEntry = 0x7FFFFFFF;
+
 /// A non-negative whole number written in decimal or as 0x-hexadecimal, at most `max`; nullopt for
 /// anything else (signs, blanks, other digits, overflow).
 std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t max);

@@ -102,7 +102,7 @@ std::optional<Failure> CliSession::chooseEntry(PrinterEntry& entry) {
         return unreadable;
     std::uint32_t number = 1;
     if (!options_.printer.empty())
-        number = ParseNumber(options_.printer, 0xFFFF).value_or(0);
+        number = ParseNumber(options_.printer, kMaxPrinterEntry).value_or(0);
     if (number == 0 || number > entries.size())
         return UsageFailure("--printer " + options_.printer + ": the printer list " + PrinterListPath() +
                             " has " + std::to_string(entries.size()) + " entries");

@@ -125,7 +125,7 @@ std::optional<Failure> CheckGlobalOptions(const GlobalOptions& options) {
         return UsageFailure(
             "--port \"" + options.port +
             "\" is not a port string (USB, NET,<IPv4>[:<port>], <serial>,BAUDRATE_<rate>, LPTn)");
-    if (!options.printer.empty() && vorn::cli::ParseNumber(options.printer, 0xFFFF).value_or(0) == 0)
+    if (!options.printer.empty() && vorn::cli::ParseNumber(options.printer, vorn::cli::kMaxPrinterEntry).value_or(0) == 0)
         return UsageFailure("--printer \"" + options.printer + "\" is not an entry number (1, 2, ...)");
     if (!options.lang.empty() &&
         (options.lang.size() > 5 || options.lang.find_first_not_of("0123456789") != std::string::npos))

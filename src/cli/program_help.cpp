@@ -13,7 +13,8 @@ std::vector<OptionSpec> GlobalOptionSpecs(GlobalOptions& options) {
                "Use this port instead of a list entry: USB | NET,<IPv4>[:<tcp port>] | "
                "<serial device or COMn>,BAUDRATE_<rate> | LPTn or a parallel device path",
                &options.port, "PORT"),
-        Option("--model", "The model of the printer at --port, required with --port (\"vornctl models\" lists them)",
+        Option("--model",
+               "The model of the printer at --port, required with --port (\"vornctl models\" lists them)",
                &options.model, "NAME"),
         Option("--lang",
                "Language of the texts, an LCID of the language file such as 1033, 2052 or 1028 (default: the "
@@ -21,10 +22,12 @@ std::vector<OptionSpec> GlobalOptionSpecs(GlobalOptions& options) {
                &options.lang, "LCID"),
         Flag("--json", "Write one JSON object on stdout", &options.json),
         Option("--trace",
-               "Append every byte written to and read from a printer to FILE as JSON lines "
-               "{\"t_ms\",\"dir\":\"tx\"|\"rx\",\"port\",\"hex\"} (passwords masked)",
+               "Write every byte written to and read from a printer to FILE as JSON lines "
+               "{\"t_ms\",\"dir\":\"tx\"|\"rx\",\"port\",\"hex\"} (passwords masked; FILE is "
+               "replaced and readable by its owner only; network discovery is not traced)",
                &options.trace, "FILE"),
-        Flag("--yes", "Answer OK to confirmation questions (without it they are refused: exit 1)", &options.yes),
+        Flag("--yes", "Answer OK to confirmation questions (without it they are refused: exit 1)",
+             &options.yes),
     };
 }
 

@@ -156,6 +156,18 @@ TEST_F(VornctlTest, EveryPrinterResultNamesItsPrinter) {
     }
 }
 
+TEST_F(VornctlTest, AnEntryFarDownALongListIsReached) {
+    // Installers keep lists of tens of thousands of printers; an entry number is not a 16-bit one.
+    std::vector<std::string> lines(70000, std::string(kModel) + "|USB|USB||");
+    lines.push_back(std::string(kModel) + "|NET|" + TcpPort() + "|last|");
+    WritePrinterList(lines);
+    const RunResult r = Run({"--printer", "70001", "getval", "ppl", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(r.Printer(), (json{{"entry", 70001}, {"model", kModel}, {"port", TcpPort()}}));
+    const RunResult past = Run({"--printer", "70002", "getval", "ppl", "--json"});
+    EXPECT_EQ(past.exitCode, 2) << Describe(past);
+}
+
 TEST_F(VornctlTest, ASingleLanguageModelIsNotAskedItsLanguage) {
     const RunResult r = Run({"protocol", "--json"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
