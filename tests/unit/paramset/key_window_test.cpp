@@ -317,6 +317,31 @@ TEST_F(NamedWindow, AWriteThatFailsPartOfTheWayIsAFailureAndTheSettingsAreNotApp
     }
 }
 
+TEST_F(NamedWindow, TheTulkarReadClosesOnlyAPortItOpened) {
+    link.SetCurrentPortString("NET,127.0.0.1:9100");
+    // Not held: one open and one close through the same object, which stays.
+    {
+        NumberedKeyWindow tulkar(NumberedWindowKind::Tulkar, Env("Tulkar-T1"));
+        sdks.tspl.calls.clear();
+        tulkar.Read();
+        EXPECT_EQ(sdks.tspl.count("PortOpen"), 1);
+        EXPECT_EQ(sdks.tspl.count("PortClose"), 1);
+        EXPECT_EQ(sdks.tspl.count("PrinterDestroy"), 0) << "the SDK object outlives the read";
+        EXPECT_FALSE(link.OpenSdkKind().has_value());
+    }
+    // Held by someone else: the read uses the open port and leaves it open.
+    ASSERT_TRUE(link.HoldPort());
+    NumberedKeyWindow tulkar(NumberedWindowKind::Tulkar, Env("Tulkar-T1"));
+    sdks.tspl.calls.clear();
+    tulkar.Read();
+    EXPECT_GT(sdks.tspl.count("WriteData"), 0) << "the keys were asked";
+    EXPECT_EQ(sdks.tspl.count("PortClose"), 0);
+    EXPECT_EQ(sdks.tspl.count("PrinterDestroy"), 0);
+    EXPECT_TRUE(link.OpenSdkKind().has_value()) << "the holder's port stays open";
+    link.UnholdPort();
+    EXPECT_EQ(sdks.tspl.count("PortClose"), 1);
+}
+
 TEST_F(NamedWindow, NumberedWindowsShowTheirRowsByModel) {
     // Pesk-M3: Ethernet tab (listed), fine tune; no Bluetooth tab; the code page row with its permission.
     NumberedKeyWindow pesk(NumberedWindowKind::Pesk, Env("Pesk-M3"));
