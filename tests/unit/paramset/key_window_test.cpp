@@ -319,11 +319,20 @@ TEST_F(NamedWindow, AWriteThatFailsPartOfTheWayIsAFailureAndTheSettingsAreNotApp
 
 TEST_F(NamedWindow, TheTulkarReadClosesOnlyAPortItOpened) {
     link.SetCurrentPortString("NET,127.0.0.1:9100");
-    // Not held: one open and one close through the same object, which stays.
+    // The six keys every Tulkar read asks: density, speed, baud rate, buzzer, back-light, print stop.
+    const auto answerSixKeys = [this] {
+        for (std::vector<std::uint8_t> reply : {std::vector<std::uint8_t>{4}, {6}, {1}, {2}, {3}, {5, 0}})
+            sdks.tspl.reads.push_back(FakeRead{reply});
+    };
+    // Not held: one open and one close for all the keys, through the object, which stays.
     {
         NumberedKeyWindow tulkar(NumberedWindowKind::Tulkar, Env("Tulkar-T1"));
+        answerSixKeys();
         sdks.tspl.calls.clear();
-        tulkar.Read();
+        ASSERT_TRUE(tulkar.Read().ok);
+        EXPECT_EQ(Value(tulkar, "cmbDensity"), "4");
+        EXPECT_EQ(Value(tulkar, "txtPrintToStop"), "5");
+        EXPECT_EQ(sdks.tspl.count("ReadData"), 6);
         EXPECT_EQ(sdks.tspl.count("PortOpen"), 1);
         EXPECT_EQ(sdks.tspl.count("PortClose"), 1);
         EXPECT_EQ(sdks.tspl.count("PrinterDestroy"), 0) << "the SDK object outlives the read";
@@ -332,9 +341,10 @@ TEST_F(NamedWindow, TheTulkarReadClosesOnlyAPortItOpened) {
     // Held by someone else: the read uses the open port and leaves it open.
     ASSERT_TRUE(link.HoldPort());
     NumberedKeyWindow tulkar(NumberedWindowKind::Tulkar, Env("Tulkar-T1"));
+    answerSixKeys();
     sdks.tspl.calls.clear();
-    tulkar.Read();
-    EXPECT_GT(sdks.tspl.count("WriteData"), 0) << "the keys were asked";
+    ASSERT_TRUE(tulkar.Read().ok);
+    EXPECT_EQ(sdks.tspl.count("ReadData"), 6);
     EXPECT_EQ(sdks.tspl.count("PortClose"), 0);
     EXPECT_EQ(sdks.tspl.count("PrinterDestroy"), 0);
     EXPECT_TRUE(link.OpenSdkKind().has_value()) << "the holder's port stays open";
