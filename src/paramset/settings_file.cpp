@@ -101,8 +101,15 @@ std::optional<SettingsFileProblem> LoadSettingsFile(ParamWindow& window, std::st
     while (!pending.empty()) {
         std::vector<std::pair<std::string, std::string>> refused;
         for (const auto& [control, value] : pending) {
-            if (EditProblem(window, control, value))
+            if (EditProblem(window, control, value)) {
                 refused.emplace_back(control, value);
+                continue;
+            }
+            // A value the window shows already is no choice of the user's: its bytes stay as read
+            // (a list byte past its list is shown as the first item, and so saved).
+            const Setting* s = window.Model().Find(control);
+            if (s != nullptr && s->value == value)
+                applied.emplace_back(control, value);
             else
                 applied.emplace_back(control, window.Edit(control, value));
         }

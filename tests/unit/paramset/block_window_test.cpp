@@ -2,6 +2,7 @@
 // Set leaves alone, and the per-model rules of the window rows.
 
 #include "param_fixture.h"
+#include "paramset/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,12 @@ TEST_F(BlockWindow, ChoosingTheItemShownForABytePastItsListStoresThatItem) {
         }
         EXPECT_EQ(Changed(read, sent), offsets) << what << ": nothing else changes";
         EXPECT_EQ(CheckParamBlock(sent), ParamBlockCheck::Ok) << what;
+
+        // A settings file holds what the window showed; loading it chooses nothing.
+        w->Fill(read);
+        const std::string file = SaveSettingsFile(*w, true);
+        ASSERT_FALSE(LoadSettingsFile(*w, file).has_value()) << what;
+        EXPECT_EQ(w->BlockToWrite(), read) << what << ": a loaded file keeps the byte";
     }
 }
 
