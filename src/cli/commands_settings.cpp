@@ -206,8 +206,12 @@ CommandResult ApplySettingsText(CliSession& session, std::size_t mark, std::stri
     OpenedWindow opened = OpenWindow(session, mark);
     if (opened.failure)
         return CommandResult::Failed(*opened.failure);
-    if (auto error = LoadSettingsFile(*opened.window, text))
-        return CommandResult::Failed(UsageFailure(origin + ": " + *error + "; nothing was written"));
+    if (auto problem = LoadSettingsFile(*opened.window, text)) {
+        // The window's own message, in the user's language.
+        Failure failure = UsageFailure(origin + ": " + SettingsFileProblemText(session.Texts(), *problem));
+        failure.hint = "nothing was written";
+        return CommandResult::Failed(failure);
+    }
     return Set(session, *opened.window, false);
 }
 

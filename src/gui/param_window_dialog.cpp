@@ -552,8 +552,8 @@ void T_frmParaSet::btnLoadClick() {
         ShowError(app_.Texts().TextOf("_Err_FileNotExist") + " " + S(path));
         return;
     }
-    if (const auto error = LoadSettingsFile(*core_, file.bytes)) {
-        ShowError(S(path) + ": " + *error);
+    if (const auto problem = LoadSettingsFile(*core_, file.bytes)) {
+        ShowError(S(path) + ": " + SettingsFileProblemText(app_.Texts(), *problem));
         return;
     }
     Refresh();

@@ -432,7 +432,6 @@ std::vector<BlockWindowDef> BuildDefs() {
                    {kLanguage, RuleEffect::HideIf, {InBuiltin("GroupQuilReduced")}},
                    {"txtVertical", RuleEffect::HideIf, {InBuiltin("GroupQuilReduced")}},
                    {"txtHorizontal", RuleEffect::HideIf, {InBuiltin("GroupQuilReduced")}},
-                   {"txtPrintToStop", RuleEffect::HideIf, {InBuiltin("GroupQuilReduced")}},
                    {"txtReleasePaper", RuleEffect::HideIf, {InBuiltin("GroupQuilReduced")}},
                    {"rdgReprintWhenError", RuleEffect::HideIf, {InBuiltin("GroupQuilNoReprint")}},
                    {"rdgReprintNotice", RuleEffect::HideIf, {InBuiltin("GroupQuilNoReprint")}},

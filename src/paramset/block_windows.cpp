@@ -408,6 +408,7 @@ void BlockParamWindow::BuildModel() {
         model_.settings.push_back(std::move(s));
     }
     shownAtRead_.assign(def_.fields.size(), std::string());
+    chosen_.assign(def_.fields.size(), false);
     ApplyRules();
 }
 
@@ -485,11 +486,19 @@ void BlockParamWindow::Fill(const ParamBlock& block) {
             s.value = DecodeBlockField(f, items_[i], block, env_);
         shownAtRead_[i] = s.value;
     }
+    chosen_.assign(def_.fields.size(), false);
     filled_ = true;
     ApplyRules();
 }
 
-void BlockParamWindow::Changed(const Setting&) {
+void BlockParamWindow::Changed(const Setting& setting) {
+    // A choice of an item is the user's word for that item, whatever the list showed for the byte
+    // read. A typed field counts only when its text changed: leaving a field untouched (or Set
+    // pressed while it has the focus) must not round a length between millimetres.
+    if (setting.kind == SettingKind::List || setting.kind == SettingKind::Radio)
+        for (std::size_t i = 0; i < def_.fields.size(); ++i)
+            if (def_.fields[i].control == setting.control)
+                chosen_[i] = true;
     ApplyRules();
 }
 
@@ -542,7 +551,7 @@ ParamBlock BlockParamWindow::BlockToWrite() const {
         const BlockField& f = def_.fields[i];
         const Setting& s = model_.settings[i];
         const auto bytes = BlockFieldBytes(f);
-        const bool dirty = filled_ && s.value != shownAtRead_[i];
+        const bool dirty = filled_ && (chosen_[i] || s.value != shownAtRead_[i]);
         // A field stored after a changed one that shares bytes with it is stored again, so the later
         // field keeps its value (a Bluetooth name running into the password's bytes).
         const bool overlapped =

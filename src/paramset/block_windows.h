@@ -162,7 +162,9 @@ bool EncodeBlockField(const BlockField& field, const std::vector<std::string>& i
 bool ModelTestHolds(const ModelTest& test, const ParamWindowEnv& env);
 
 /// The core of every block window: reads the block, shows the fields of its row, writes only the
-/// parameters the user changed and every other byte exactly as read.
+/// parameters the user changed and every other byte exactly as read. A list or radio item the user
+/// chooses counts as a change even when it is the item shown: a byte past its list shows the first
+/// item, and choosing that item must store it.
 class BlockParamWindow final : public ParamWindow {
 public:
     BlockParamWindow(const BlockWindowDef& def, ParamWindowEnv env);
@@ -191,6 +193,8 @@ private:
     std::vector<std::vector<std::string>> items_; ///< per field
     ParamBlock read_{};
     std::vector<std::string> shownAtRead_; ///< per field, what the read showed
+    /// Per field: an item was chosen in it since the read (even the item it already showed).
+    std::vector<bool> chosen_;
     bool filled_ = false;
 };
 

@@ -78,8 +78,9 @@ const FileKey* FindKey(std::string_view key) {
     return nullptr;
 }
 
-std::string LineError(int line, const std::string& what) {
-    return "line " + std::to_string(line) + ": " + what;
+SettingsFileProblem LineProblem(int line, SettingsFileProblemKind kind, std::string key = {},
+                                std::string value = {}, std::string detail = {}) {
+    return MakeSettingsFileProblem(kind, line, std::move(key), std::move(value), std::move(detail));
 }
 
 } // namespace
@@ -105,27 +106,7 @@ std::string NamedKeyWindow::SaveSettings(bool withPassword) const {
     return out;
 }
 
-void NamedKeyWindow::ListsForProtocol(int index) {
-    const auto codePages = [this](NamedCodePageList list) {
-        Setting& codePage = S("cmbCodepage");
-        codePage.choices.clear();
-        for (auto item : NamedCodePageItems(list))
-            codePage.choices.emplace_back(item);
-    };
-    if (kind_ == NamedWindowKind::Lirn) {
-        S("cmbDensity").choices = NumberedItems(index == 1 ? 30 : 15);
-        codePages(index == 1   ? NamedCodePageList::Zpl
-                  : index == 2 ? NamedCodePageList::Epl
-                               : NamedCodePageList::Tsc);
-        return;
-    }
-    S("cmbDensity").choices = NumberedItems(index == 0 ? 15 : 30);
-    codePages(index == 0   ? NamedCodePageList::Tsc
-              : index == 1 ? NamedCodePageList::Zpl
-                           : NamedCodePageList::Epl);
-}
-
-std::optional<std::string> NamedKeyWindow::LoadSettings(std::string_view text) {
+std::optional<SettingsFileProblem> NamedKeyWindow::LoadSettings(std::string_view text) {
     // First pass: every line read and checked; nothing changes before the whole file is good.
     struct Entry {
         const FileKey* key;
@@ -152,41 +133,24 @@ std::optional<std::string> NamedKeyWindow::LoadSettings(std::string_view text) {
             continue;
         if (line.front() == '[') {
             if (line.back() != ']')
-                return LineError(lineNumber, "\"" + std::string(line) + "\" is no section");
+                return LineProblem(lineNumber, SettingsFileProblemKind::NotSection, {}, std::string(line));
             section = LowerAscii(Trim(line.substr(1, line.size() - 2)));
             continue;
         }
         const auto eq = line.find('=');
         if (eq == std::string_view::npos || eq == 0)
-            return LineError(lineNumber, "\"" + std::string(line) + "\" is not key=value");
+            return LineProblem(lineNumber, SettingsFileProblemKind::NotKeyValue, {}, std::string(line));
         if (section != "params")
-            return LineError(lineNumber, "a value outside the section [params]");
+            return LineProblem(lineNumber, SettingsFileProblemKind::OutsideSection);
         const std::string_view key = Trim(line.substr(0, eq));
         const FileKey* k = FindKey(key);
         if (k == nullptr)
-            return LineError(lineNumber, "unknown key \"" + std::string(key) + "\"");
+            return LineProblem(lineNumber, SettingsFileProblemKind::UnknownKey, std::string(key));
         // The first of a key twice counts, as for every INI file of the program.
         if (std::any_of(entries.begin(), entries.end(), [k](const Entry& e) { return e.key == k; }))
             continue;
         entries.push_back({k, std::string(Trim(line.substr(eq + 1))), lineNumber});
     }
-
-    // The command set decides which density and code-page lists the indexes mean.
-    int protocol = S("cmbProtocol").Index();
-    for (const Entry& e : entries)
-        if (e.key->control == "cmbProtocol") {
-            const auto index = ParseWhole(e.value);
-            if (!index || *index < 0 || *index >= static_cast<long>(S("cmbProtocol").choices.size()))
-                return LineError(e.line, "cmbProtocol=" + e.value + " is no item of the command-set list");
-            protocol = static_cast<int>(*index);
-        }
-    const std::vector<std::string> densities =
-        NumberedItems(kind_ == NamedWindowKind::Lirn ? (protocol == 1 ? 30 : 15) : (protocol == 0 ? 15 : 30));
-    std::vector<std::string> codePages;
-    for (auto item : NamedCodePageItems(protocol == 1   ? NamedCodePageList::Zpl
-                                        : protocol == 2 ? NamedCodePageList::Epl
-                                                        : NamedCodePageList::Tsc))
-        codePages.emplace_back(item);
 
     std::map<std::string, std::string> values; // control -> shown value
     std::map<std::string, std::vector<std::string>> addresses;
@@ -195,14 +159,14 @@ std::optional<std::string> NamedKeyWindow::LoadSettings(std::string_view text) {
         const Setting& s = *model_.Find(control);
         switch (e.key->stored) {
         case Stored::Index: {
-            const std::vector<std::string>& items = control == "cmbDensity"    ? densities
-                                                    : control == "cmbCodepage" ? codePages
-                                                                               : s.choices;
+            // The indexes are items of the lists the window shows now: loading sets the controls and
+            // does not run the command-set change, so the density and code-page lists stay those of
+            // the printer read (a file saved from it loads back to the same items).
+            const std::vector<std::string>& items = s.choices;
             const auto index = ParseWhole(e.value);
             if (!index || *index < -1 || *index >= static_cast<long>(items.size()))
-                return LineError(e.line, std::string(e.key->key) + "=" + e.value +
-                                             " is no item of its list (0.." +
-                                             std::to_string(items.size() - 1) + ")");
+                return LineProblem(e.line, SettingsFileProblemKind::NotInList, std::string(e.key->key),
+                                   e.value, std::to_string(static_cast<long>(items.size()) - 1));
             values[control] = *index < 0 ? std::string() : items[static_cast<std::size_t>(*index)];
             break;
         }
@@ -213,8 +177,8 @@ std::optional<std::string> NamedKeyWindow::LoadSettings(std::string_view text) {
                 values[control] = e.value;
                 break;
             }
-            if (auto refusal = SettingRefusal(s, e.value))
-                return LineError(e.line, *refusal);
+            if (auto problem = SettingsFileValueProblem(s, e.key->key, e.value, e.line))
+                return problem;
             values[control] = e.value;
             break;
         }
@@ -224,8 +188,8 @@ std::optional<std::string> NamedKeyWindow::LoadSettings(std::string_view text) {
                 parts = AddressParts(s.value);
             const bool digits = e.value.size() <= 3 && FilterAcceptsText(InputFilter::Digits, e.value);
             if (!digits || (!e.value.empty() && *ParseWhole(e.value) > 255))
-                return LineError(e.line,
-                                 std::string(e.key->key) + "=" + e.value + " is no address part (0..255)");
+                return LineProblem(e.line, SettingsFileProblemKind::NotAddressPart, std::string(e.key->key),
+                                   e.value);
             parts[static_cast<std::size_t>(e.key->part - 1)] = e.value;
             break;
         }
@@ -233,9 +197,6 @@ std::optional<std::string> NamedKeyWindow::LoadSettings(std::string_view text) {
     }
 
     // Second pass: the controls take the values, as the file holds them.
-    if (values.contains("cmbProtocol"))
-        S("cmbProtocol").value = values["cmbProtocol"];
-    ListsForProtocol(protocol);
     for (auto& [control, value] : values)
         S(control).value = value;
     for (auto& [control, parts] : addresses)

@@ -5,6 +5,7 @@
 
 #include "paramset/block_windows.h"
 #include "paramset/key_windows.h"
+#include "paramset/settings_file_problem.h"
 
 #include <optional>
 #include <string>
@@ -72,10 +73,11 @@ public:
     /// The settings file of the window's controls (INI, section "params", 37 keys in their order;
     /// lines end with CR LF). The password is stored as typed when `withPassword`, else left empty.
     std::string SaveSettings(bool withPassword) const;
-    /// Loads a settings file into the controls, nothing to the printer. A line that is not
-    /// "key=value" or a section, an unknown key, or a value its control cannot hold gives the error
+    /// Loads a settings file into the controls, nothing to the printer. The indexes are items of the
+    /// lists the window shows now (the command set's change does not run). A line that is not
+    /// "key=value" or a section, an unknown key, or a value its control cannot hold gives the problem
     /// (with its line number) and changes nothing. An empty password leaves the password as it is.
-    std::optional<std::string> LoadSettings(std::string_view text);
+    std::optional<SettingsFileProblem> LoadSettings(std::string_view text);
 
 protected:
     void Changed(const Setting& setting) override;
@@ -97,8 +99,6 @@ private:
     std::string LabelOf(std::string_view control) const;
 
     void ProtocolChanged();
-    /// The lists the command set at `index` uses (density, code pages), without choosing in them.
-    void ListsForProtocol(int index);
     void SelectCodePageList(NamedCodePageList list, std::string_view keptReply, bool keep);
     void SetDensityList(int top, std::string_view selected);
 

@@ -439,6 +439,7 @@ void NumberedKeyWindow::Changed(const Setting& setting) {
 // --- one key -------------------------------------------------------------------------------------------
 
 bool NumberedKeyWindow::ReadKey(std::string_view control) {
+    // Every read of these windows holds the port for all its keys: a key does not close it.
     const NumberedParam& r = Row(control);
     Setting& s = S(control);
     ProtocolContext& ctx = env_.ctx;
@@ -457,7 +458,7 @@ bool NumberedKeyWindow::ReadKey(std::string_view control) {
     }
     case NumberedForm::Address: {
         std::array<std::uint8_t, 4> bytes{};
-        if (GetKeyBytes(ctx, access, r.key, bytes) != 4)
+        if (GetKeyBytes(ctx, access, r.key, bytes, false) != 4)
             return false;
         s.value = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) +
                   "." + std::to_string(bytes[3]);
@@ -466,7 +467,7 @@ bool NumberedKeyWindow::ReadKey(std::string_view control) {
     case NumberedForm::StopMm:
     case NumberedForm::StopSigned: {
         std::uint16_t word = 0;
-        if (GetKeyWord(ctx, access, r.key, word) <= 0)
+        if (GetKeyWord(ctx, access, r.key, word, false) <= 0)
             return false;
         long value = static_cast<std::int16_t>(word);
         if (r.form == NumberedForm::StopMm) {
@@ -481,7 +482,7 @@ bool NumberedKeyWindow::ReadKey(std::string_view control) {
     case NumberedForm::Pairs:
         if (r.readLength == 2) {
             std::uint16_t word = 0;
-            if (GetKeyWord(ctx, access, r.key, word) <= 0)
+            if (GetKeyWord(ctx, access, r.key, word, false) <= 0)
                 return false;
             const std::string text = PairTextOf(PairsOf(control), std::to_string(word));
             if (!text.empty())
@@ -493,7 +494,7 @@ bool NumberedKeyWindow::ReadKey(std::string_view control) {
         break;
     }
     std::uint8_t byte = 0;
-    if (GetKeyByte(ctx, access, r.key, byte, true) != 1)
+    if (GetKeyByte(ctx, access, r.key, byte, false) != 1)
         return false;
     switch (r.form) {
     case NumberedForm::Index:
@@ -683,8 +684,12 @@ ReadResult NumberedKeyWindow::ReadPesk() {
 }
 
 ReadResult NumberedKeyWindow::ReadTulkar() {
-    if (!env_.ctx.link.OpenPortOrReport())
+    // The port is closed only when this read opened it: a port someone else holds stays theirs.
+    PortGuard port(env_.ctx.link);
+    if (!port.opened()) {
+        ShowErrorText(ErrorTextWithCode(Texts(), "_Err_OpenPort", port.result()));
         return {false, AfterRead::StayOpen};
+    }
     bool ok = true;
     for (auto control :
          {"cmbDensity", "cmbPrintSpeed", "cmbBaudrate", "cmbBuzzer", "cmbBacklight", "txtPrintToStop"})
@@ -704,7 +709,7 @@ ReadResult NumberedKeyWindow::ReadTulkar() {
     optional("cmbReleasePaper", antiSupported_);
     S("txtTip_ReleasePaper").value =
         AntiAdhesiveHint(Texts(), PairValueOf(antiPairs_, S("cmbReleasePaper").value));
-    env_.ctx.link.ReleasePort();
+    port.close();
     ApplyRules();
     if (!ok) {
         ShowError("_Err_ReadData");

@@ -25,18 +25,22 @@ SettingsFileContents ParseJsonSettings(std::string_view windowClass, std::string
     const nlohmann::json file = nlohmann::json::parse(text, nullptr, false);
     if (file.is_discarded() || !file.is_object() ||
         file.value("format", std::string()) != kSettingsFileFormat) {
-        out.error = "not a settings file of this program";
+        out.problem = MakeSettingsFileProblem(SettingsFileProblemKind::NotOurs);
         return out;
     }
     const std::string window = file.value("window", std::string());
+    if (window.empty()) {
+        out.problem = MakeSettingsFileProblem(SettingsFileProblemKind::NotOurs);
+        return out;
+    }
     if (window != windowClass) {
-        out.error = "made for " + (window.empty() ? std::string("no window") : window) + ", not for " +
-                    std::string(windowClass);
+        out.problem = MakeSettingsFileProblem(SettingsFileProblemKind::OtherWindow, 0, {}, window,
+                                              std::string(windowClass));
         return out;
     }
     const auto values = file.find("values");
     if (values == file.end() || !values->is_array()) {
-        out.error = "no \"values\" list";
+        out.problem = MakeSettingsFileProblem(SettingsFileProblemKind::NoValues);
         return out;
     }
     for (std::size_t i = 0; i < values->size(); ++i) {
@@ -44,7 +48,8 @@ SettingsFileContents ParseJsonSettings(std::string_view windowClass, std::string
         if (!v.is_object() || !v.contains("control") || !v.contains("value") || !v["control"].is_string() ||
             !v["value"].is_string()) {
             out.values.clear();
-            out.error = "value " + std::to_string(i + 1) + " is not {\"control\":..., \"value\":...}";
+            out.problem =
+                MakeSettingsFileProblem(SettingsFileProblemKind::BadEntry, 0, {}, {}, std::to_string(i + 1));
             return out;
         }
         out.values.emplace_back(v["control"].get<std::string>(), v["value"].get<std::string>());
@@ -59,12 +64,35 @@ std::string SaveSettingsFile(const ParamWindow& window, bool withSecrets) {
     return SaveJsonSettings(window.Model(), withSecrets);
 }
 
-std::optional<std::string> LoadSettingsFile(ParamWindow& window, std::string_view text) {
+namespace {
+
+/// Why `window` does not take `value` into `control` as vornctl and a file set values; nullopt when it
+/// does.
+std::optional<SettingsFileProblem> EditProblem(const ParamWindow& window, const std::string& control,
+                                               const std::string& value) {
+    if (!window.EditRefusal(control, value))
+        return std::nullopt;
+    const SettingsModel& model = window.Model();
+    const Setting* s = model.Find(control);
+    if (s == nullptr)
+        return MakeSettingsFileProblem(SettingsFileProblemKind::UnknownControl, 0, control);
+    if (!model.Shown(*s))
+        return MakeSettingsFileProblem(SettingsFileProblemKind::NotShown, 0, control);
+    if (!s->enabled || s->kind == SettingKind::Note)
+        return MakeSettingsFileProblem(SettingsFileProblemKind::Fixed, 0, control);
+    if (auto problem = SettingsFileValueProblem(*s, control, value, 0))
+        return problem;
+    return MakeSettingsFileProblem(SettingsFileProblemKind::Refused, 0, control, s->secret ? "***" : value);
+}
+
+} // namespace
+
+std::optional<SettingsFileProblem> LoadSettingsFile(ParamWindow& window, std::string_view text) {
     if (auto* named = dynamic_cast<NamedKeyWindow*>(&window); named && named->Kind() == NamedWindowKind::Lirn)
         return named->LoadSettings(text);
     const SettingsFileContents contents = ParseJsonSettings(window.WindowClass(), text);
     if (!contents.ok())
-        return contents.error;
+        return contents.problem;
     // One control can decide another's list: a density of 25 exists only once the command set that
     // has 30 steps is chosen, wherever the file holds the two. A value its list refuses waits for a
     // later round; a file whose values never all fit is refused.
@@ -73,13 +101,20 @@ std::optional<std::string> LoadSettingsFile(ParamWindow& window, std::string_vie
     while (!pending.empty()) {
         std::vector<std::pair<std::string, std::string>> refused;
         for (const auto& [control, value] : pending) {
-            if (window.EditRefusal(control, value))
+            if (EditProblem(window, control, value)) {
                 refused.emplace_back(control, value);
+                continue;
+            }
+            // A value the window shows already is no choice of the user's: its bytes stay as read
+            // (a list byte past its list is shown as the first item, and so saved).
+            const Setting* s = window.Model().Find(control);
+            if (s != nullptr && s->value == value)
+                applied.emplace_back(control, value);
             else
                 applied.emplace_back(control, window.Edit(control, value));
         }
         if (refused.size() == pending.size())
-            return *window.EditRefusal(refused.front().first, refused.front().second);
+            return EditProblem(window, refused.front().first, refused.front().second);
         pending = std::move(refused);
     }
     // Choosing a command set also resets the density and the code page to its defaults: a value

@@ -4,6 +4,7 @@
 // whose format settings files from the field use. Pure text in, text out.
 
 #include "paramset/param_window.h"
+#include "paramset/settings_file_problem.h"
 
 #include <optional>
 #include <string>
@@ -20,8 +21,8 @@ inline constexpr std::string_view kSettingsFileFormat = "vorn-utility parameter 
 /// why it cannot be applied.
 struct SettingsFileContents {
     std::vector<std::pair<std::string, std::string>> values;
-    std::string error;
-    bool ok() const { return error.empty(); }
+    std::optional<SettingsFileProblem> problem;
+    bool ok() const { return !problem; }
 };
 
 /// The settings file of `window` as it shows its values now: the window's own file format where it has
@@ -29,10 +30,10 @@ struct SettingsFileContents {
 std::string SaveSettingsFile(const ParamWindow& window, bool withSecrets);
 
 /// Loads a settings file into `window`'s controls (nothing is sent): our JSON file value by value
-/// under the window's input rules, or the window's own format. The error of a file made for another
+/// under the window's input rules, or the window's own format. The problem of a file made for another
 /// window class, of a file that is not a settings file, or of the first value or line that cannot be
-/// loaded; the window's own format then changes nothing.
-std::optional<std::string> LoadSettingsFile(ParamWindow& window, std::string_view text);
+/// loaded (its text: SettingsFileProblemText); the window's own format then changes nothing.
+std::optional<SettingsFileProblem> LoadSettingsFile(ParamWindow& window, std::string_view text);
 
 /// What is wrong with the name of a settings file chosen in the window's dialog (the name without its
 /// folder longer than 32 bytes, or holding a space), as the text of the message; nullopt when fine.

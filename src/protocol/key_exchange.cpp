@@ -105,18 +105,21 @@ int GetKeyByte(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std
     return received;
 }
 
-int GetKeyWord(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::uint16_t& value) {
+int GetKeyWord(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::uint16_t& value,
+               bool open) {
     std::array<std::uint8_t, 2> bytes{};
-    const int received = KeyReadOwnPort(ctx, access, key, bytes, kKeyReplyWaitMs);
+    const int received = open ? KeyReadOwnPort(ctx, access, key, bytes, kKeyReplyWaitMs)
+                              : KeyRead(ctx, access, key, bytes, kKeyReplyWaitMs);
     if (received > 0) {
         value = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
     }
     return received;
 }
 
-int GetKeyBytes(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key,
-                std::span<std::uint8_t> buffer) {
-    const int received = KeyReadOwnPort(ctx, access, key, buffer, kKeyBytesReplyWaitMs);
+int GetKeyBytes(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::span<std::uint8_t> buffer,
+                bool open) {
+    const int received = open ? KeyReadOwnPort(ctx, access, key, buffer, kKeyBytesReplyWaitMs)
+                              : KeyRead(ctx, access, key, buffer, kKeyBytesReplyWaitMs);
     if (received < 0) {
         return -1;
     }

@@ -31,11 +31,15 @@ std::string GetKeyText(ProtocolContext& ctx, std::uint8_t access, std::uint16_t 
 /// 1 when the byte arrived; 0 when nothing arrived or the port could not be opened; -1 when the write
 /// or the read failed.
 int GetKeyByte(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::uint8_t& value, bool open);
-/// A little-endian 16-bit value with its own open and release. The bytes received (1: the value is
-/// that one byte; 2), 0 as GetKeyByte, -1 when the write or the read failed.
-int GetKeyWord(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::uint16_t& value);
-/// buffer.size() bytes (at most 255) with its own open and release, waiting 60 ms. buffer.size() when
-/// exactly that many arrived, else 0; -1 when the write or the read failed.
-int GetKeyBytes(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::span<std::uint8_t> buffer);
+/// A little-endian 16-bit value with its own open and release (without `open`: on the port the
+/// caller holds). The bytes received (1: the value is that one byte; 2), 0 as GetKeyByte, -1 when the
+/// write or the read failed.
+int GetKeyWord(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::uint16_t& value,
+               bool open = true);
+/// buffer.size() bytes (at most 255) with its own open and release (without `open`: on the port the
+/// caller holds), waiting 60 ms. buffer.size() when exactly that many arrived, else 0; -1 when the
+/// write or the read failed.
+int GetKeyBytes(ProtocolContext& ctx, std::uint8_t access, std::uint16_t key, std::span<std::uint8_t> buffer,
+                bool open = true);
 
 } // namespace vorn

@@ -81,6 +81,37 @@ TEST_F(SettingsBlock, SetChangesTheNamedParametersAndLeavesEveryOtherByte) {
     EXPECT_EQ(after[24], 0);
 }
 
+TEST_F(SettingsBlock, SettingTheItemShownForABytePastItsListWritesIt) {
+    // The window shows the first item for a byte its list cannot show; setting that item is a change.
+    struct Case {
+        std::size_t offset;
+        std::vector<std::uint8_t> held;
+        const char* assignment;
+        std::vector<std::uint8_t> written;
+    };
+    const Case cases[] = {
+        {132, {4}, "speed=2", {2}},                  // the list is "2", "3"
+        {34, {40}, "density=0", {0}},                // 16 densities
+        {55, {99}, "code_page=Default", {0}},        // no code page 99
+        {130, {3, 0}, "cmbHeatAdj=-50", {206, 255}}, // heat in steps of 5
+    };
+    for (const auto& c : cases) {
+        auto block = factory;
+        std::copy(c.held.begin(), c.held.end(), block.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        sim.setBlock(block);
+        sim.clearLog();
+        const RunResult r = Run({"--json", "settings", "set", c.assignment});
+        ASSERT_EQ(r.exitCode, 0) << c.assignment << "\n" << Describe(r);
+        ASSERT_EQ(Received(sim::EventKind::WriteBlock).size(), 1u) << c.assignment;
+        const auto after = Block();
+        for (std::size_t i = 0; i < c.written.size(); ++i)
+            EXPECT_EQ(after[c.offset + i], c.written[i]) << c.assignment << " byte " << c.offset + i;
+        for (std::size_t i = 1; i < 254; ++i)
+            if (i < c.offset || i >= c.offset + c.written.size())
+                EXPECT_EQ(after[i], block[i]) << c.assignment << ": byte " << i << " stays";
+    }
+}
+
 TEST_F(SettingsBlock, ARefusedValueWritesNothing) {
     const std::vector<std::vector<std::string>> refused = {
         {"settings", "set", "density=16"},           // not an item

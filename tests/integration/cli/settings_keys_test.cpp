@@ -109,5 +109,41 @@ TEST_F(SettingsKeys, TheFullWindowSavesAndLoadsItsOwnSettingsFile) {
     EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty());
 }
 
+TEST_F(SettingsKeys, AFileSavedFromADplPrinterLoadsBack) {
+    // A DPL printer shows 31 densities while its command-set item is not ZPL's.
+    WritePrinterList({"Lirn-412|NET|" + TcpPort() + "||"});
+    sim.setValue("ppl", "dpl");
+    sim.setValue("bt_pwd", "1357");
+    ASSERT_EQ(Run({"settings", "set", "density=20"}).exitCode, 0);
+    const std::string file = Path("dpl.ini");
+    RunResult r = Run({"--json", "settings", "save", file});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    sim.setValue("density", "4");
+    sim.clearLog();
+    r = Run({"--json", "settings", "load", file});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    const auto sent = Setvals(sim);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "density=20"), sent.end());
+    EXPECT_EQ(sim.value("density"), "20");
+}
+
+TEST_F(SettingsKeys, ALoadProblemIsToldInTheChosenLanguage) {
+    WritePrinterList({"Lirn-412|NET|" + TcpPort() + "||"});
+    std::ofstream(Path("bad.ini"), std::ios::binary) << "[params]\r\ncmbDensityX=3\r\n";
+    const std::string language = VORN_SOURCE_DIR "/data/files/UtilityForLabelLanguage.ini";
+    for (const char* lcid : {"2052", "1033", "1028"}) {
+        sim.clearLog();
+        const RunResult r = Run({"--json", "--lang", lcid, "settings", "load", Path("bad.ini")}, false);
+        EXPECT_EQ(r.exitCode, 2) << Describe(r);
+        std::string what = ini::readValue(language, lcid, "_Err_SettingsFile_UnknownKey");
+        what.replace(what.find("{0}"), 3, "cmbDensityX");
+        std::string expected = ini::readValue(language, lcid, "_Err_SettingsFile_Line");
+        expected.replace(expected.find("{0}"), 3, "2");
+        expected.replace(expected.find("{1}"), 3, what);
+        EXPECT_EQ(r.Json()["error"]["text"], Path("bad.ini") + ": " + expected) << lcid;
+        EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty());
+    }
+}
+
 } // namespace
 } // namespace vorn::cli_test

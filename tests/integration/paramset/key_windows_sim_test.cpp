@@ -347,6 +347,41 @@ TEST_F(KeyWindows, LirnModelsWithoutEthernetNeverAskOrSendItsKeys) {
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), "EPL"), protocols.end());
 }
 
+TEST_F(KeyWindows, ALirnSettingsFileLoadsBackIntoTheListsTheWindowShows) {
+    // A DPL printer shows 31 densities although its command-set item is the third; a fourth item
+    // (EPL) shows the EPL code pages. The file's indexes are items of those lists.
+    struct Case {
+        const char* model;
+        const char* ppl;
+        const char* control;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"Lirn-412", "dpl", "cmbDensity", "20"},
+        {"Lirn-612", "epl", "cmbCodepage", "Latin 2 (Cyrillic II/Slavic)(852)"},
+        {"Lirn-612", "epl", "cmbDensity", "27"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.model) + " " + c.ppl + " " + c.control;
+        sim.setValue("ppl", c.ppl);
+        sim.setValue("density", "3");
+        sim.setValue("code_page", "usa");
+        auto saved = Open("T_frmParaSet_Lirn", c.model);
+        ASSERT_TRUE(saved->Read().ok) << what;
+        ASSERT_EQ(saved->Edit(c.control, c.chosen), c.chosen) << what;
+        const std::string file = SaveSettingsFile(*saved, true);
+
+        auto loaded = Open("T_frmParaSet_Lirn", c.model);
+        ASSERT_TRUE(loaded->Read().ok) << what;
+        ASSERT_NE(Value(*loaded, c.control), c.chosen) << what;
+        const auto problem = LoadSettingsFile(*loaded, file);
+        EXPECT_FALSE(problem.has_value()) << what << ": " << SettingsFileProblemText(texts, *problem);
+        EXPECT_EQ(Value(*loaded, c.control), c.chosen) << what;
+        EXPECT_EQ(SaveSettingsFile(*loaded, true), file) << what << ": byte for byte";
+        EXPECT_EQ(loaded->Model().Find("cmbDensity")->choices.size(), 31u) << what << ": lists as shown";
+    }
+}
+
 // With the real waits: a reply that comes late within its window is still taken.
 class KeyWindowsRealTime : public KeyWindows {
 protected:

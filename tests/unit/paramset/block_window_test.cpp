@@ -2,6 +2,7 @@
 // Set leaves alone, and the per-model rules of the window rows.
 
 #include "param_fixture.h"
+#include "paramset/settings_file.h"
 #include "protocol/secret_keys.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,9 @@ TEST_F(BlockWindow, QuilReprintRowsFollowThePaperTypeAndTheModelGroups) {
     EXPECT_FALSE(m.Shown(*m.Find("cmbCodepage")));
     EXPECT_FALSE(m.Shown(*m.Find("txtBTName")));
     EXPECT_TRUE(m.Shown(*m.Find("cmbDensity")));
+    EXPECT_TRUE(m.Shown(*m.Find("txtPrintToStop"))) << "the reduced models keep the print-stop position";
+    EXPECT_EQ(reduced->Edit("txtPrintToStop", "12"), "12");
+    EXPECT_EQ(reduced->BlockToWrite()[8], 12);
     auto bt = Block("T_frmParaSet_Quil", "Quil-58BT");
     EXPECT_TRUE(bt->Model().Shown(*bt->Model().Find("txtBTName")));
 }
@@ -313,6 +317,54 @@ TEST_F(BlockWindow, ListBytesPastTheListShowTheFirstItem) {
     EXPECT_EQ(Value(*sorn, "cmbSpeed"), "3");
     sorn->Edit("cmbInternationalCharacter", "Korea");
     EXPECT_EQ(sorn->BlockToWrite()[56], 13);
+}
+
+TEST_F(BlockWindow, ChoosingTheItemShownForABytePastItsListStoresThatItem) {
+    // The list shows its first item for a byte it cannot show; the user who picks that very item
+    // means it, so Set stores it. Left alone, the byte goes back as read.
+    struct Case {
+        const char* window;
+        const char* control;
+        std::map<int, std::vector<std::uint8_t>> read;
+        std::string shown; ///< what the window shows for the byte (empty: a language text below)
+        std::string shownKey;
+        int offset;
+        std::vector<std::uint8_t> stored;
+    };
+    const Case cases[] = {
+        {"T_frmParaSet_Dulo", "cmbSpeed", {{132, {4}}}, "2", "", 132, {2}}, // speeds "2","3"
+        {"T_frmParaSet_Holt", "cmbDensity", {{34, {40}}}, "0", "", 34, {0}},
+        {"T_frmParaSet_Hamp", "cmbCodepage", {{55, {99}}}, "Default", "", 55, {0}},
+        {"T_frmParaSet_Hamp", "cmbCodepage", {{55, {67}}}, "Default", "", 55, {0}}, // "CP790"
+        {"T_frmParaSet_Rono", "cmbHeatAdj", {{130, {3, 0}}}, "-50", "", 130, {206, 255}},
+        {"T_frmParaSet_Sorn", "cmbInternationalCharacter", {{56, {20}}}, "U.S.A.", "", 56, {0}},
+        {"T_frmParaSet_Holt", "rdgReprintWhenError", {{100, {7}}}, "", "_Disable", 100, {0}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.window) + " " + c.control;
+        const std::string shown = c.shownKey.empty() ? c.shown : shipped.textOf(c.shownKey);
+        auto w = Block(c.window);
+        const ParamBlock read = MakeBlock(c.read);
+        w->Fill(read);
+        ASSERT_EQ(Value(*w, c.control), shown) << what;
+        EXPECT_EQ(w->BlockToWrite(), read) << what << ": untouched, the byte stays";
+
+        const ParamBlock sent = AfterEdits(*w, read, {{c.control, shown}});
+        std::vector<int> offsets;
+        for (std::size_t i = 0; i < c.stored.size(); ++i) {
+            EXPECT_EQ(sent[static_cast<std::size_t>(c.offset) + i], c.stored[i]) << what << " byte " << i;
+            if (read[static_cast<std::size_t>(c.offset) + i] != c.stored[i])
+                offsets.push_back(c.offset + static_cast<int>(i));
+        }
+        EXPECT_EQ(Changed(read, sent), offsets) << what << ": nothing else changes";
+        EXPECT_EQ(CheckParamBlock(sent), ParamBlockCheck::Ok) << what;
+
+        // A settings file holds what the window showed; loading it chooses nothing.
+        w->Fill(read);
+        const std::string file = SaveSettingsFile(*w, true);
+        ASSERT_FALSE(LoadSettingsFile(*w, file).has_value()) << what;
+        EXPECT_EQ(w->BlockToWrite(), read) << what << ": a loaded file keeps the byte";
+    }
 }
 
 TEST_F(BlockWindow, ASuccessfulReadFillsAndSetWritesOverTheLink) {

@@ -5,6 +5,7 @@
 #include "paramset/named_key_windows.h"
 #include "paramset/numbered_key_windows.h"
 #include "paramset/settings_file.h"
+#include "platform/text_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,18 @@ class NamedWindow : public ParamFixture {
 protected:
     std::unique_ptr<NamedKeyWindow> Lirn(const std::string& model = "Test-1") {
         return std::make_unique<NamedKeyWindow>(NamedWindowKind::Lirn, Env(model));
+    }
+    /// A full window showing the lists of a ZPL printer (31 densities, the ZPL code pages), as after
+    /// reading one.
+    std::unique_ptr<NamedKeyWindow> ZplLirn() {
+        auto w = Lirn();
+        EXPECT_EQ(w->Edit("cmbProtocol", "ZPL"), "ZPL");
+        return w;
+    }
+    /// The text of what keeps `text` from loading ("" when it loads).
+    std::string LoadProblem(NamedKeyWindow& w, std::string_view text) {
+        const auto problem = w.LoadSettings(text);
+        return problem ? SettingsFileProblemText(shipped, *problem) : std::string();
     }
 
     static std::string File(const std::vector<std::pair<std::string, std::string>>& lines) {
@@ -93,10 +106,10 @@ protected:
 };
 
 TEST_F(NamedWindow, ASettingsFileRoundTripsByteForByte) {
-    auto w = Lirn();
+    auto w = ZplLirn();
     const std::string file = File(FieldFile());
-    ASSERT_FALSE(w->LoadSettings(file)) << *w->LoadSettings(file);
-    EXPECT_EQ(Value(*w, "cmbDensity"), "25") << "the density list of the file's command set";
+    ASSERT_EQ(LoadProblem(*w, file), "");
+    EXPECT_EQ(Value(*w, "cmbDensity"), "25") << "an index of the 31 densities the window shows";
     EXPECT_EQ(Value(*w, "cmbCodepage"), "Latin(1252)") << "an index of the ZPL code pages";
     EXPECT_EQ(Value(*w, "txtIP"), "192.168.1.20");
     EXPECT_TRUE(w->Model().Find("txtIP")->enabled) << "the DHCP rule after loading";
@@ -107,7 +120,7 @@ TEST_F(NamedWindow, ASettingsFileRoundTripsByteForByte) {
     // A file without a password leaves the password; without --show-secrets none is stored.
     auto withoutPassword = FieldFile();
     withoutPassword[35].second = "";
-    ASSERT_FALSE(w->LoadSettings(File(withoutPassword)));
+    ASSERT_EQ(LoadProblem(*w, File(withoutPassword)), "");
     EXPECT_EQ(Value(*w, "txtBTPWD"), "2468");
     EXPECT_EQ(w->SaveSettings(false), File(withoutPassword));
 }
@@ -137,17 +150,82 @@ TEST_F(NamedWindow, AFileThatCannotBeLoadedSaysWhereAndLoadsNothing) {
         {"a value outside [params]", "cmbDensity=3\r\n", "line 1:"},
     };
     for (const auto& c : cases) {
-        auto w = Lirn();
+        auto w = ZplLirn();
         const std::string before = w->SaveSettings(true);
-        const auto error = w->LoadSettings(c.text);
-        ASSERT_TRUE(error.has_value()) << c.what;
-        EXPECT_EQ(error->rfind(c.line, 0), 0u) << c.what << ": " << *error;
+        const std::string error = LoadProblem(*w, c.text);
+        EXPECT_EQ(error.rfind(c.line, 0), 0u) << c.what << ": " << error;
         EXPECT_EQ(w->SaveSettings(true), before) << c.what << ": nothing loaded";
     }
+    // The window read a TSPL printer: its 16 densities hold no 25, and loading does not switch the
+    // lists to the file's command set.
+    auto tspl = Lirn();
+    const std::string before = tspl->SaveSettings(true);
+    EXPECT_EQ(LoadProblem(*tspl, File(FieldFile())), "line 10: cmbDensity=25 is no item of its list (0..15)");
+    EXPECT_EQ(tspl->SaveSettings(true), before);
     // Case of the keys, comments, blank lines and a byte-order mark are the INI file's own.
     auto w = Lirn();
-    EXPECT_FALSE(w->LoadSettings("\xEF\xBB\xBF; saved on site\r\n\r\n[Params]\r\ncmbdensity = 3\r\n"));
+    EXPECT_EQ(LoadProblem(*w, "\xEF\xBB\xBF; saved on site\r\n\r\n[Params]\r\ncmbdensity = 3\r\n"), "");
     EXPECT_EQ(Value(*w, "cmbDensity"), "3");
+}
+
+TEST_F(NamedWindow, ALoadProblemIsToldInTheUsersLanguage) {
+    // The text is the language file's, with the line, key and value put in; nothing of it is English
+    // under another language.
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* problemKey;
+        std::vector<std::string> filled; ///< {0} key, {1} value, {2} detail
+    };
+    auto outOfRange = FieldFile();
+    outOfRange[8].second = "40";
+    auto unknown = FieldFile();
+    unknown[3].first = "gpbAutoPositionX";
+    auto badPart = FieldFile();
+    badPart[20].second = "300";
+    auto badTearOff = FieldFile();
+    badTearOff[5].second = "-500";
+    const Case cases[] = {
+        {"an index past its list",
+         File(outOfRange),
+         "_Err_SettingsFile_NotInList",
+         {"cmbDensity", "40", "30"}},
+        {"an unknown key", File(unknown), "_Err_SettingsFile_UnknownKey", {"gpbAutoPositionX", "", ""}},
+        {"an address part past 255",
+         File(badPart),
+         "_Err_SettingsFile_NotAddressPart",
+         {"txtIP3", "300", ""}},
+        {"a tear-off past its range",
+         File(badTearOff),
+         "_Err_SettingsFile_OutOfRange",
+         {"txtTearOff", "-500", "-120..120"}},
+    };
+    for (const char* lcid : {"2052", "1033", "1028"}) {
+        const ShippedTexts texts(lcid);
+        for (const auto& c : cases) {
+            auto w = ZplLirn();
+            const auto problem = w->LoadSettings(c.text);
+            ASSERT_TRUE(problem.has_value()) << c.what;
+            std::string expected = texts.textOf(c.problemKey);
+            ASSERT_FALSE(expected.empty()) << lcid << " " << c.problemKey;
+            for (std::size_t i = 0; i < c.filled.size(); ++i)
+                expected = ReplaceAll(expected, "{" + std::to_string(i) + "}", c.filled[i]);
+            std::string line = texts.textOf("_Err_SettingsFile_Line");
+            line = ReplaceAll(ReplaceAll(line, "{0}", std::to_string(problem->line)), "{1}", expected);
+            EXPECT_EQ(SettingsFileProblemText(texts, *problem), line) << lcid << " " << c.what;
+            if (std::string_view(lcid) != "1033")
+                EXPECT_NE(SettingsFileProblemText(texts, *problem),
+                          SettingsFileProblemText(shipped, *problem))
+                    << lcid << " " << c.what << ": not the English text";
+        }
+    }
+    // Every problem has its text in every language.
+    for (int k = 0; k <= static_cast<int>(SettingsFileProblemKind::Fixed); ++k)
+        for (const char* lcid : {"2052", "1033", "1028"})
+            EXPECT_FALSE(ShippedTexts(lcid)
+                             .textOf(SettingsFileProblemKey(static_cast<SettingsFileProblemKind>(k)))
+                             .empty())
+                << lcid << " kind " << k;
 }
 
 TEST_F(NamedWindow, FileNamesTheDialogRefuses) {
@@ -237,6 +315,41 @@ TEST_F(NamedWindow, AWriteThatFailsPartOfTheWayIsAFailureAndTheSettingsAreNotApp
         EXPECT_NE(written.find("setval \"ppl\""), std::string::npos);
         EXPECT_EQ(written.find("reset_printer"), std::string::npos) << "no reset after a failed Set";
     }
+}
+
+TEST_F(NamedWindow, TheTulkarReadClosesOnlyAPortItOpened) {
+    link.SetCurrentPortString("NET,127.0.0.1:9100");
+    // The six keys every Tulkar read asks: density, speed, baud rate, buzzer, back-light, print stop.
+    const auto answerSixKeys = [this] {
+        for (std::vector<std::uint8_t> reply : {std::vector<std::uint8_t>{4}, {6}, {1}, {2}, {3}, {5, 0}})
+            sdks.tspl.reads.push_back(FakeRead{reply});
+    };
+    // Not held: one open and one close for all the keys, through the object, which stays.
+    {
+        NumberedKeyWindow tulkar(NumberedWindowKind::Tulkar, Env("Tulkar-T1"));
+        answerSixKeys();
+        sdks.tspl.calls.clear();
+        ASSERT_TRUE(tulkar.Read().ok);
+        EXPECT_EQ(Value(tulkar, "cmbDensity"), "4");
+        EXPECT_EQ(Value(tulkar, "txtPrintToStop"), "5");
+        EXPECT_EQ(sdks.tspl.count("ReadData"), 6);
+        EXPECT_EQ(sdks.tspl.count("PortOpen"), 1);
+        EXPECT_EQ(sdks.tspl.count("PortClose"), 1);
+        EXPECT_EQ(sdks.tspl.count("PrinterDestroy"), 0) << "the SDK object outlives the read";
+        EXPECT_FALSE(link.OpenSdkKind().has_value());
+    }
+    // Held by someone else: the read uses the open port and leaves it open.
+    ASSERT_TRUE(link.HoldPort());
+    NumberedKeyWindow tulkar(NumberedWindowKind::Tulkar, Env("Tulkar-T1"));
+    answerSixKeys();
+    sdks.tspl.calls.clear();
+    ASSERT_TRUE(tulkar.Read().ok);
+    EXPECT_EQ(sdks.tspl.count("ReadData"), 6);
+    EXPECT_EQ(sdks.tspl.count("PortClose"), 0);
+    EXPECT_EQ(sdks.tspl.count("PrinterDestroy"), 0);
+    EXPECT_TRUE(link.OpenSdkKind().has_value()) << "the holder's port stays open";
+    link.UnholdPort();
+    EXPECT_EQ(sdks.tspl.count("PortClose"), 1);
 }
 
 TEST_F(NamedWindow, NumberedWindowsShowTheirRowsByModel) {

@@ -1,6 +1,7 @@
 // The rules every parameter window shares: key filters, the correction when a field is left, what
 // vornctl refuses, and our JSON settings file.
 
+#include "param_fixture.h"
 #include "paramset/settings_file.h"
 #include "paramset/settings_model.h"
 
@@ -113,14 +114,17 @@ TEST(JsonSettingsFile, HoldsTheShownValuesAndRefusesAnotherWindow) {
     EXPECT_EQ(text.find("1234"), std::string::npos) << "no secret without asking";
     EXPECT_EQ(text.find("txtHidden"), std::string::npos);
     SettingsFileContents read = ParseJsonSettings("T_frmParaSet_Rono", text);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << SettingsFileProblemText(ShippedTexts(), *read.problem);
     EXPECT_EQ(read.values, (std::vector<std::pair<std::string, std::string>>{{"cmbDensity", "8"}}));
     read = ParseJsonSettings("T_frmParaSet_Rono", SaveJsonSettings(model, true));
     EXPECT_EQ(read.values.size(), 2u);
 
     read = ParseJsonSettings("T_frmParaSet_Holt", text);
     EXPECT_FALSE(read.ok());
-    EXPECT_NE(read.error.find("T_frmParaSet_Rono"), std::string::npos);
+    ASSERT_TRUE(read.problem.has_value());
+    EXPECT_EQ(read.problem->kind, SettingsFileProblemKind::OtherWindow);
+    EXPECT_EQ(SettingsFileProblemText(ShippedTexts(), *read.problem),
+              "made for T_frmParaSet_Rono, not for T_frmParaSet_Holt");
     EXPECT_TRUE(read.values.empty());
     EXPECT_FALSE(ParseJsonSettings("T_frmParaSet_Rono", "[params]\ncmbDensity=1\n").ok());
     EXPECT_FALSE(
