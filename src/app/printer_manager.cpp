@@ -282,12 +282,7 @@ ConnectionTestResult MainConnectionTest(PrinterLink& link, Prompter& prompter, c
 }
 
 std::string QuestionPrinterLine(const TextSource& texts, std::string_view model, std::string_view port) {
-    std::string line = texts.textOf("FormMain_QuestionPrinter");
-    for (const auto& [field, value] :
-         {std::pair{std::string_view("{0}"), model}, std::pair{std::string_view("{1}"), port}})
-        if (const auto at = line.find(field); at != std::string::npos)
-            line.replace(at, field.size(), value);
-    return line;
+    return FillNumbered(texts.textOf("FormMain_QuestionPrinter"), {model, port});
 }
 
 std::optional<int> DeletePrinter(PrinterListFile& file, int index, Prompter& prompter,

@@ -2,18 +2,11 @@
 
 #include "catalogue/builtin_groups.h"
 #include "catalogue/model_group.h"
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 
 namespace vorn {
 namespace {
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
 
 std::string KindOf(const TFtnABase& object) {
     if (object.BaseName == VariantKind1Model) {

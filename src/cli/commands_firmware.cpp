@@ -235,13 +235,9 @@ CommandResult Update(CliSession& session, std::size_t mark, const FirmwareArgume
             return CommandResult::Failed(OutcomeFailure(DfuToolMissing(texts)));
     }
 
-    std::string question = texts.textOf("FormFirmware_Confirm");
-    for (const auto& [what, with] : {std::pair<std::string, std::string>{"{0}", args.file},
-                                     {"{1}", std::string(FirmwareRouteName(plan.route))}}) {
-        const auto at = question.find(what);
-        if (at != std::string::npos)
-            question.replace(at, what.size(), with);
-    }
+    // One pass: a file name that holds "{1}" stays as it is.
+    const std::string question =
+        FillNumbered(texts.textOf("FormFirmware_Confirm"), {args.file, FirmwareRouteName(plan.route)});
     if (!session.Prompter().confirm(texts.textOf("_MSG_Title_Warn"), question))
         return CommandResult::Failed(RefusedFailure(session, mark));
 
