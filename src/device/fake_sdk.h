@@ -5,6 +5,7 @@
 // another SDK is caught.
 
 #include "device/sdk.h"
+#include "platform/clock.h"
 
 #include <algorithm>
 #include <deque>
@@ -20,6 +21,9 @@ struct FakeRead {
     int result = SdkOk;
     /// Already on the line before the next write (a late reply): DiscardInput drops it.
     bool stale = false;
+    /// Not on the line before this time of the fake's `clock` (0: there at once): reads before it
+    /// find nothing; from then on it waits on the line like a stale reply.
+    std::uint64_t arrivesAtMs = 0;
 };
 
 class FakePrinterSdk : public TsplSdk {
@@ -37,7 +41,10 @@ public:
     int emptyReadResult = SdkOk;
     /// Behave like a real SDK: PortOpen on an open port answers 5 and leaves it open.
     bool stillOpenWhenOpen = false;
-    /// What TSPL_GetSN and GetVidPid answer.
+    /// The time that replies with an arrival time (FakeRead::arrivesAtMs) are measured against.
+    const Clock* clock = nullptr;
+    /// What TSPL_GetSN and GetVidPid answer. TSPL_GetSN reads the line after its question as a real
+    /// SDK does: a reply already waiting there is taken for the serial number.
     std::string serialNumber = "SN0000000001";
     int serialNumberResult = SdkOk;
     std::string vidPid = "VID_1234&PID_5678";
@@ -63,6 +70,10 @@ public:
     /// Scripts a late reply: bytes already waiting when the next write happens.
     void queueStale(std::string_view text) {
         reads.push_back(FakeRead{std::vector<std::uint8_t>(text.begin(), text.end()), SdkOk, true});
+    }
+    /// Scripts a reply that reaches the line only at `atMs` of `clock`.
+    void queueArriving(std::string_view text, std::uint64_t atMs) {
+        reads.push_back(FakeRead{std::vector<std::uint8_t>(text.begin(), text.end()), SdkOk, false, atMs});
     }
 
     int PrinterCreator(SdkHandle* handle, std::string_view model) override {
@@ -124,7 +135,7 @@ public:
         ++discards;
         std::uint32_t total = 0;
         if (find(handle) != nullptr) {
-            while (!reads.empty() && reads.front().stale) {
+            while (!reads.empty() && onTheLine(reads.front())) {
                 total += static_cast<std::uint32_t>(reads.front().bytes.size());
                 reads.pop_front();
             }
@@ -138,8 +149,12 @@ public:
         buffer.fill(0);
         if (find(handle) == nullptr)
             return SdkNoPrinterObject;
-        std::copy_n(serialNumber.begin(), std::min<std::size_t>(serialNumber.size(), buffer.size()),
-                    buffer.begin());
+        std::string text = serialNumber;
+        if (!reads.empty() && onTheLine(reads.front())) {
+            text.assign(reads.front().bytes.begin(), reads.front().bytes.end());
+            reads.pop_front();
+        }
+        std::copy_n(text.begin(), std::min<std::size_t>(text.size(), buffer.size()), buffer.begin());
         return serialNumberResult;
     }
     int GetVidPid(std::array<std::uint8_t, 64>& buffer) override {
@@ -153,6 +168,14 @@ private:
     struct Object : SdkObject {
         bool open = false;
     };
+
+    bool arrived(const FakeRead& read) const {
+        return read.arrivesAtMs == 0 || (clock != nullptr && clock->tickMs() >= read.arrivesAtMs);
+    }
+    /// Waiting on the line before anyone asked for it: a late reply, or one whose time has come.
+    bool onTheLine(const FakeRead& read) const {
+        return read.stale || (read.arrivesAtMs != 0 && arrived(read));
+    }
 
     Object* find(SdkHandle handle) const {
         for (const auto& o : objects_)
@@ -174,7 +197,7 @@ private:
             return SdkNoPrinterObject;
         if (buffer == nullptr || count == nullptr)
             return SdkBadArgument;
-        if (reads.empty())
+        if (reads.empty() || !arrived(reads.front()))
             return emptyReadResult;
         FakeRead& next = reads.front();
         std::uint32_t n = std::min<std::uint32_t>(capacity, static_cast<std::uint32_t>(next.bytes.size()));

@@ -102,8 +102,10 @@ int PrinterLink::CreateEscPrinterObject(std::string_view model) {
 }
 
 void PrinterLink::forgetPortOf(SdkKind kind) {
-    if (openKind_ == kind)
+    if (openKind_ == kind) {
         openKind_.reset();
+        forgetQuestion();
+    }
     if (kind == SdkKind::Tspl)
         comPortOpen_ = false;
 }
@@ -182,6 +184,7 @@ int PrinterLink::OpenPortWith(SdkKind kind, std::string_view portString) {
     if (OpenSucceeded(result)) {
         openKind_ = kind;
         openPortString_ = std::string(portString);
+        forgetQuestion();
     }
     return record(result);
 }
@@ -201,12 +204,14 @@ int PrinterLink::ClosePort() {
     if (kind == SdkKind::Tspl && serial)
         comPortOpen_ = false;
     openKind_.reset();
+    forgetQuestion();
     return result;
 }
 
 int PrinterLink::ClosePort(std::string_view portString) {
     int result = closeWith(ioKind(SdkKind::Tspl));
     openKind_.reset();
+    forgetQuestion();
     if (IsSerialPortString(portString))
         comPortOpen_ = false;
     return result;
@@ -226,20 +231,68 @@ int PrinterLink::WritePortWith(SdkKind kind, std::span<const std::uint8_t> data)
     if (s.handle == nullptr)
         return record(SdkNoPrinterObject);
     PrinterSdk& sdk = sdks_.of(kind);
-    // Whatever is still waiting on the line came too late for the question it answered; read after
-    // this write it would pass for the answer to the next one.
-    sdk.DiscardInput(s.handle, nullptr);
+    clearLineBeforeQuestion(kind, s.handle);
     const int result = record(sdk.WriteData(s.handle, data.data(), static_cast<std::uint32_t>(data.size())));
     trace(TrafficDirection::Tx, data);
+    // Any write on the open port may be a question; only a read that gives up on its answer makes
+    // the next write wait. Without an open port there is no line a reply could come late on.
+    questionOpen_ = openKind_.has_value();
     return result;
+}
+
+void PrinterLink::forgetQuestion() {
+    questionOpen_ = false;
+    replyMayBeLate_ = false;
+}
+
+void PrinterLink::noteRead(int result, bool whole) {
+    if (whole && result == SdkOk) {
+        forgetQuestion();
+        return;
+    }
+    // On a line that is gone no reply can follow; a read with no question open waited for nothing.
+    const bool lineGone = result == SdkDisconnected || result == SdkNotOpen || result == SdkNoPrinterObject ||
+                          result == SdkBadArgument;
+    if (!questionOpen_ || lineGone)
+        return;
+    replyMayBeLate_ = true;
+    replyGaveUpAtMs_ = clock_.tickMs();
+}
+
+void PrinterLink::clearLineBeforeQuestion(SdkKind kind, SdkHandle handle) {
+    PrinterSdk& sdk = sdks_.of(kind);
+    if (replyMayBeLate_) {
+        // The drain below only sees what has arrived. A reply the last read gave up on may still be
+        // on its way; written now, the next question would find it in its own read window.
+        replyMayBeLate_ = false;
+        const std::uint64_t windowEnd = replyGaveUpAtMs_ + kLateReplyWindowMs;
+        // A reply that starts just before the window ends still gets its quiet gap, no more: a device
+        // that never stops talking cannot hold the write.
+        const std::uint64_t hardEnd = windowEnd + kLateReplyQuietMs;
+        std::optional<std::uint64_t> lastBytesAt;
+        for (;;) {
+            std::uint32_t dropped = 0;
+            sdk.DiscardInput(handle, &dropped);
+            const std::uint64_t now = clock_.tickMs();
+            if (dropped > 0)
+                lastBytesAt = now;
+            if (lastBytesAt ? now - *lastBytesAt >= kLateReplyQuietMs : now >= windowEnd)
+                break;
+            if (now >= hardEnd)
+                break;
+            clock_.sleepMs(kLateReplyPollMs);
+        }
+    }
+    // Whatever is still waiting on the line came too late for the question it answered; read after
+    // this write it would pass for the answer to the next one.
+    sdk.DiscardInput(handle, nullptr);
 }
 
 int PrinterLink::ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count) {
     return ReadPortWith(CurrentSdkKind(), buffer, length, count);
 }
 
-int PrinterLink::ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length,
-                              std::uint32_t& count) {
+int PrinterLink::readWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count) {
     count = 0;
     kind = ioKind(kind);
     Slot& s = slot(kind);
@@ -252,10 +305,20 @@ int PrinterLink::ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t 
     return record(result);
 }
 
+int PrinterLink::ReadPortWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length,
+                              std::uint32_t& count) {
+    const int result = readWith(kind, buffer, length, count);
+    // A reply of unknown length is whole as far as anyone can tell once a byte of it came.
+    noteRead(result, count > 0);
+    return result;
+}
+
 int PrinterLink::ReadPortKnownLength(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count,
                                      std::uint32_t& extra) {
     extra = 0;
-    const int result = ReadPort(buffer, length, count);
+    const int result = readWith(CurrentSdkKind(), buffer, length, count);
+    // Fewer bytes than asked: the rest may still be on its way.
+    noteRead(result, count == length);
     if (result != SdkOk)
         return result;
     const SdkKind kind = ioKind(CurrentSdkKind());
@@ -275,6 +338,7 @@ int PrinterLink::ReadPortToEnd(std::uint8_t* buffer, int a, std::uint32_t length
     int result = sdks_.of(kind).ReadDataEOF(s.handle, buffer, a, length, b, c, &got);
     count = std::min(got, length);
     trace(TrafficDirection::Rx, std::span<const std::uint8_t>(buffer, buffer == nullptr ? 0 : count));
+    noteRead(result, count > 0);
     return record(result);
 }
 
@@ -304,6 +368,7 @@ int PrinterLink::ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::
             clock_.sleepMs(intervalMs);
     }
     count = total;
+    noteRead(result, total == length);
     return record(result);
 }
 
@@ -376,7 +441,13 @@ int PrinterLink::ReadSerialNumber(std::array<std::uint8_t, 32>& buffer) {
     Slot& s = slot(SdkKind::Tspl);
     if (s.handle == nullptr)
         return record(SdkNoPrinterObject);
-    return record(sdks_.tspl.TSPL_GetSN(s.handle, buffer));
+    // The call writes its question and reads the answer itself: bytes already on the line would be
+    // read as the serial number.
+    clearLineBeforeQuestion(SdkKind::Tspl, s.handle);
+    questionOpen_ = openKind_.has_value();
+    const int result = record(sdks_.tspl.TSPL_GetSN(s.handle, buffer));
+    noteRead(result, result == SdkOk);
+    return result;
 }
 
 std::string PrinterLink::ReadSerialNumberText() {

@@ -51,9 +51,20 @@ constexpr bool OpenSucceeded(int code) {
 /// writes, reads and the close go through that object until the port is closed, whatever the current
 /// command language becomes in between (a tool asks the language with the port open and then talks
 /// in the answer's language). Before every write the link drops input that is still pending, so a
-/// late reply to an earlier question is never read as the answer to the next one.
+/// late reply to an earlier question is never read as the answer to the next one. A drop only
+/// catches what has already arrived: when the read after a question gave up (nothing came, or less
+/// than a reply of known length), that reply may still be on its way, so the next write first waits
+/// for it, dropping what arrives, up to kLateReplyWindowMs after the read that gave up (less when the
+/// reply comes and the line falls quiet again). Exchanges whose reads get their answer never wait.
 class PrinterLink {
 public:
+    /// How long after a read that gave up on its answer the next write waits for that answer.
+    static constexpr int kLateReplyWindowMs = 600;
+    /// A late reply is over once the line has been quiet this long after its last bytes.
+    static constexpr int kLateReplyQuietMs = 50;
+    /// How often the line is looked at while waiting for a late reply.
+    static constexpr int kLateReplyPollMs = 10;
+
     PrinterLink(const SdkSet& sdks, Clock& clock, Prompter& prompter, const TextSource& texts);
     ~PrinterLink();
     PrinterLink(const PrinterLink&) = delete;
@@ -100,10 +111,12 @@ public:
     int WritePort(std::span<const std::uint8_t> data);
     /// ReadData of the object that holds the open port; `count` gets the bytes that arrived (with a
     /// failure such as a disconnect: the bytes that came before it; the result is then the failure).
+    /// A read after a question that gets no byte makes the next write wait for a late reply.
     int ReadPort(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count);
     /// A reply of known length: ReadData of `length` bytes (it returns as soon as they are there), then
     /// one look, without waiting, for bytes beyond them: `extra` gets how many more had arrived (they
-    /// are dropped). A reply longer than the answer asked for is not that answer.
+    /// are dropped). A reply longer than the answer asked for is not that answer; one shorter may
+    /// still be on its way, so the next write waits for the rest as after a read that got nothing.
     int ReadPortKnownLength(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count,
                             std::uint32_t& extra);
     /// ReadDataEOF of the object that holds the open port (arguments as the SDK's, after the handle).
@@ -116,7 +129,8 @@ public:
 
     /// The TSPL object (or the one holding the open port): up to `attempts` ReadData calls gathering
     /// into `buffer` (never past `length`), stopping when it is full, sleeping `intervalMs` between
-    /// attempts. `count` gets the total; returns the result of the last ReadData.
+    /// attempts. `count` gets the total; returns the result of the last ReadData. Short of `length`,
+    /// the next write waits for the rest as after a read that got nothing.
     int ReadPortRetry(std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count, int attempts,
                       int intervalMs);
 
@@ -135,7 +149,9 @@ public:
 
     // --- identity --------------------------------------------------------------------------------
 
-    /// TSPL_GetSN of the TSPL object; -6 when it is missing.
+    /// TSPL_GetSN of the TSPL object; -6 when it is missing. The call writes its own question, so
+    /// input still pending (and a late reply the last read gave up on) is dropped first, as before
+    /// every write.
     int ReadSerialNumber(std::array<std::uint8_t, 32>& buffer);
     /// The serial number as text (bytes up to the first byte <= 32); "" on failure.
     std::string ReadSerialNumberText();
@@ -187,6 +203,16 @@ private:
     SdkKind ioKind(SdkKind fallback) const { return openKind_.value_or(fallback); }
     /// Forgets the open port when `kind`'s object is destroyed (destroying closes its port).
     void forgetPortOf(SdkKind kind);
+    /// ReadData of `kind`'s object (the holder of the open port), traced; no reply bookkeeping.
+    int readWith(SdkKind kind, std::uint8_t* buffer, std::uint32_t length, std::uint32_t& count);
+    /// Drops input pending on `kind`'s object before a question goes out; after a read that gave up
+    /// on its answer, first waits (bounded) for that answer to arrive and drops it too.
+    void clearLineBeforeQuestion(SdkKind kind, SdkHandle handle);
+    /// After a read: `whole` when it got its answer; otherwise, when a question is open and the line
+    /// still works (`result`), its reply may come late.
+    void noteRead(int result, bool whole);
+    /// A new line or none: nothing asked on it yet.
+    void forgetQuestion();
 
     SdkSet sdks_;
     Clock& clock_;
@@ -202,6 +228,11 @@ private:
     std::optional<SdkKind> openKind_;
     std::string openPortString_;
     TrafficRecorder* traffic_ = nullptr;
+    /// A question was written and no read has got its whole answer since.
+    bool questionOpen_ = false;
+    /// The read after the open question gave up at replyGaveUpAtMs_: its reply may still arrive.
+    bool replyMayBeLate_ = false;
+    std::uint64_t replyGaveUpAtMs_ = 0;
 };
 
 /// Holds the port of the current printer open for one exchange: opens CurrentPortString through one

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,31 +155,82 @@ TEST_F(InfoStatusSim, SilentPrinter) {
 
 TEST_F(InfoStatusSim, LateRepliesNeverShowAsTheNextRowsValue) {
     // A printer that answers later than the read window: a reply arrives after its question gave up,
-    // while the next question is on its way. Each row then shows its own value or the read error,
-    // never bytes of another row's reply.
+    // while the next question would be on its way. Each row then shows its own value or its failure
+    // (the read error; an empty row for the version's text query), never another row's reply.
     sim.setValue("factory_produce_time", "20260316");
+    sim.setValue("mileage", "1000");
+    sim.setValue("printer_version", "V1.02.07");
+    sim.setValue("version", "V2.05");
+    sim.setSerialNumber("VP5030001");
     sim.setJourneyBytes({0x00, 0x00, 0x27, 0x10});
     sim.setVersionBytes({1, 2, 3});
-    PrinterInformationRules rules = ByteRules(false, false);
-    rules.showProduceDate = true;
-    rules.produceDate.byProduceTime = true;
+
+    PrinterInformationRules bytes = ByteRules(false, false);
+    bytes.showProduceDate = true;
+    bytes.produceDate.byProduceTime = true;
+    PrinterInformationRules keyValue; // production time, mileage and printer version by getval
+    keyValue.showProduceDate = true;
+    keyValue.produceDate.byProduceTime = true;
+    keyValue.printLength = PrintLengthRule::MileageInches;
+    keyValue.firmwareVersion = FirmwareVersionRule::PrinterVersion;
+    const PrinterInformationRules serialKeyValue = KeyValueInformationRules();
+
     const std::string error = texts.textOf("_Err_ReadData");
-    for (int delayMs : {0, 200, 350, 450, 650}) {
-        SCOPED_TRACE("replies " + std::to_string(delayMs) + " ms late");
-        sim::Faults faults;
-        faults.replyDelayMs = delayMs;
-        sim.setFaults(faults);
-        const PrinterInformation info = ReadPrinterInformation(ctx, rules, 2026);
-        ASSERT_TRUE(info.portOpened);
-        const std::pair<const InformationRow*, std::string> rows[] = {
-            {&info.produceDate, "20260316"}, {&info.printLength, "30 (m)"}, {&info.firmwareVersion, "V 1.2.3"}};
-        for (const auto& [row, expected] : rows) {
-            EXPECT_TRUE(row->text == expected || row->text == error) << "shown: " << row->text;
-            if (delayMs == 0) {
-                EXPECT_EQ(row->text, expected);
+    struct Row {
+        std::string value;
+        std::string failure;
+    };
+    struct Case {
+        const char* name;
+        const PrinterInformationRules* rules;
+        std::array<Row, 3> rows; ///< production date, print length, firmware version
+        std::vector<int> delaysMs;
+        std::map<std::string, int> slowKeys;
+        /// Rows that must show their value (their replies are in time whatever came before).
+        std::array<bool, 3> mustShow;
+    };
+    const std::array<Row, 3> byteRows{{{"20260316", error}, {"30 (m)", error}, {"V 1.2.3", error}}};
+    const std::array<Row, 3> keyValueRows{{{"20260316", error}, {"25.4m", error}, {"V1.02.07", ""}}};
+    const std::array<Row, 3> serialRows{{{"2025-01-13", error}, {"25.4m", error}, {"V2.05", ""}}};
+    const Case cases[] = {
+        {"byte rules", &bytes, byteRows, {0, 200, 350, 450, 650}, {}, {}},
+        {"key-value rules", &keyValue, keyValueRows, {0, 400, 700}, {}, {}},
+        {"key-value rules, serial number and version by getval",
+         &serialKeyValue,
+         serialRows,
+         {400, 700},
+         {},
+         {}},
+        // One late reply: the rows after it are asked once it is over, and answer in time.
+        {"production time 700 ms late",
+         &keyValue,
+         keyValueRows,
+         {0},
+         {{"factory_produce_time", 700}},
+         {false, true, true}},
+        {"mileage 700 ms late", &keyValue, keyValueRows, {0}, {{"mileage", 700}}, {true, false, true}},
+        {"mileage 400 ms late", &keyValue, keyValueRows, {0}, {{"mileage", 400}}, {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        for (int delayMs : c.delaysMs) {
+            SCOPED_TRACE(std::string(c.name) + ", replies " + std::to_string(delayMs) + " ms late");
+            sim::Faults faults;
+            faults.replyDelayMs = delayMs;
+            faults.slowKeys = c.slowKeys;
+            sim.setFaults(faults);
+            const PrinterInformation info = ReadPrinterInformation(ctx, *c.rules, 2026);
+            ASSERT_TRUE(info.portOpened);
+            const InformationRow* shown[] = {&info.produceDate, &info.printLength, &info.firmwareVersion};
+            for (std::size_t i = 0; i < 3; ++i) {
+                const Row& row = c.rows[i];
+                EXPECT_TRUE(shown[i]->text == row.value || shown[i]->text == row.failure)
+                    << "row " << i << " shows: " << shown[i]->text;
+                if ((delayMs == 0 && c.slowKeys.empty()) || c.mustShow[i])
+                    EXPECT_EQ(shown[i]->text, row.value) << "row " << i;
             }
         }
     }
+    EXPECT_TRUE(prompter.records().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "device/fake_sdk.h"
 #include "device/printer_link.h"
 
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -281,6 +282,135 @@ TEST_F(PrinterLinkTest, SerialNumberAndUsbIdentity) {
     sdks.tspl.vidPidResult = SdkNotFound;
     EXPECT_EQ(link.ReadUsbIdentity(), "");
     EXPECT_EQ(link.LastResult(), SdkNotFound);
+}
+
+/// Two questions in a row on one open port, as a tool asks them: write, wait 100 ms, read. The
+/// first answer is scripted per case; the second always comes in time.
+class LateReplyTest : public PrinterLinkTest {
+protected:
+    LateReplyTest() {
+        sdks.tspl.clock = &clock;
+        link.CreatePrinterObject("M");
+        link.OpenPort("USB");
+    }
+
+    std::string Ask(std::string_view question, bool knownLength) {
+        link.WritePort(std::span(reinterpret_cast<const std::uint8_t*>(question.data()), question.size()));
+        clock.sleepMs(100);
+        std::array<std::uint8_t, 64> buffer{};
+        std::uint32_t count = 0;
+        std::uint32_t extra = 0;
+        if (knownLength)
+            link.ReadPortKnownLength(buffer.data(), 4, count, extra);
+        else
+            link.ReadPort(buffer.data(), buffer.size(), count);
+        return std::string(buffer.begin(), buffer.begin() + count);
+    }
+};
+
+TEST_F(LateReplyTest, TheNextQuestionWaitsOnlyForAReplyTheLastReadGaveUpOn) {
+    struct Case {
+        const char* name;
+        /// The first answer's bytes, when they reach the line (ms after its question; 0: in time).
+        std::vector<std::pair<std::string, std::uint64_t>> firstAnswer;
+        int firstReadResult;
+        bool knownLength;
+        bool reopen; ///< the port is closed and opened again between the questions
+        std::string firstSeen;
+        /// Bounds of the wait before the second question, from the end of the first read.
+        std::uint64_t minWaitMs, maxWaitMs;
+    };
+    const Case cases[] = {
+        {"answered in time", {{"1000", 0}}, SdkOk, false, false, "1000", 0, 0},
+        // Without the wait these arrive while the second question waits for its own answer.
+        {"late by 150 ms", {{"20260316", 150}}, SdkOk, false, false, "", 100, 110},
+        {"late by 250 ms", {{"20260316", 250}}, SdkOk, false, false, "", 200, 210},
+        {"late by 650 ms", {{"20260316", 650}}, SdkOk, false, false, "", 600, 610},
+        {"never answered: the wait is bounded", {}, SdkOk, false, false, "", 600, 610},
+        {"timed out", {}, SdkTimedOut, false, false, "", 600, 610},
+        {"half of a known length, the rest late",
+         {{"AB", 0}, {"CD", 250}},
+         SdkOk,
+         true,
+         false,
+         "AB",
+         200,
+         210},
+        {"known length in time", {{"WXYZ", 0}}, SdkOk, true, false, "WXYZ", 0, 0},
+        {"the line is gone: nothing can follow", {}, SdkDisconnected, false, false, "", 0, 0},
+        {"a new connection carries no old reply", {}, SdkOk, false, true, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdks.tspl.reads.clear();
+        const std::uint64_t asked = clock.tickMs();
+        for (const auto& [text, lateMs] : c.firstAnswer) {
+            if (lateMs == 0)
+                sdks.tspl.queueRead(text);
+            else
+                sdks.tspl.queueArriving(text, asked + lateMs);
+        }
+        sdks.tspl.emptyReadResult = c.firstReadResult;
+        EXPECT_EQ(Ask("Q1", c.knownLength), c.firstSeen);
+        sdks.tspl.emptyReadResult = SdkOk;
+        if (c.reopen) {
+            link.ClosePort();
+            link.OpenPort("USB");
+        }
+        const std::uint64_t readEnded = clock.tickMs();
+        const int writesBefore = sdks.tspl.count("WriteData");
+        sdks.tspl.written.clear();
+        // The second answer is what the printer sends once the second question is on the line.
+        std::string second = c.knownLength ? "9876" : "V1.02.07";
+        link.WritePort(std::span(reinterpret_cast<const std::uint8_t*>("Q2"), 2));
+        const std::uint64_t waited = clock.tickMs() - readEnded;
+        EXPECT_GE(waited, c.minWaitMs);
+        EXPECT_LE(waited, c.maxWaitMs);
+        EXPECT_EQ(sdks.tspl.count("WriteData"), writesBefore + 1);
+        sdks.tspl.queueRead(second);
+        clock.sleepMs(100);
+        std::array<std::uint8_t, 64> buffer{};
+        std::uint32_t count = 0;
+        std::uint32_t extra = 0;
+        if (c.knownLength)
+            link.ReadPortKnownLength(buffer.data(), 4, count, extra);
+        else
+            link.ReadPort(buffer.data(), buffer.size(), count);
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + count), second);
+        EXPECT_TRUE(sdks.tspl.reads.empty()) << "a reply was left on the line";
+        // The second question was answered: a third one waits for nothing.
+        const std::uint64_t beforeThird = clock.tickMs();
+        link.WritePort(std::span(reinterpret_cast<const std::uint8_t*>("Q3"), 2));
+        EXPECT_EQ(clock.tickMs(), beforeThird);
+    }
+}
+
+TEST_F(PrinterLinkTest, SerialNumberIsNeverTakenFromInputAlreadyWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(PrinterLink&, FakePrinterSdk&)> before;
+    };
+    const Case cases[] = {
+        {"a late reply already on the line",
+         [](PrinterLink&, FakePrinterSdk& sdk) { sdk.queueStale("20260316"); }},
+        {"the rest of a reply read only in part",
+         [](PrinterLink& l, FakePrinterSdk& sdk) {
+             sdk.queueRead("V1.02.07");
+             std::array<std::uint8_t, 2> part{};
+             std::uint32_t count = 0;
+             l.ReadPort(part.data(), part.size(), count);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSdks local;
+        PrinterLink l(local.set(), clock, prompter, texts);
+        l.CreatePrinterObject("M");
+        l.OpenPort("USB");
+        c.before(l, local.tspl);
+        EXPECT_EQ(l.ReadSerialNumberText(), "SN0000000001");
+        EXPECT_TRUE(local.tspl.reads.empty());
+    }
 }
 
 TEST(ProtocolNames, NamesAndDescriptors) {
