@@ -1,8 +1,9 @@
 #include "cli/cli_prompter.h"
 
+#include "cli/transfer_progress.h"
+
 #include <array>
 #include <charconv>
-#include <iostream>
 #include <string_view>
 
 namespace vorn::cli {
@@ -43,8 +44,8 @@ std::optional<int> leadingInteger(std::string_view text, std::size_t& used) {
 }
 
 void line(const std::string& text) {
-    std::cerr << text << '\n';
-    std::cerr.flush();
+    // Through the progress bar's line: a box shown during a transfer clears the bar first.
+    StderrLine().WriteLine(text);
 }
 
 } // namespace

@@ -187,10 +187,10 @@ std::variant<SendPlan, Failure> PlanSend(CliSession& session, const ConsoleArgum
         // A file goes as the console sends it after loading it in hexadecimal: byte for byte.
         const LoadedPage loaded =
             LoadConsoleFile(args.sendFile, ConsoleDataType::Hex, session.Context().codePage);
-        if (loaded.missing)
+        if (loaded.problem == ConsoleFileProblem::Missing)
             return MissingFile(session.Texts(), args.sendFile);
         if (!loaded.ok)
-            return UsageFailure("--file " + loaded.error);
+            return UsageFailure(ConsoleFileMessage(session.Texts(), args.sendFile, loaded.problem));
         plan.page = loaded.text;
     }
     if (!args.read.empty()) {

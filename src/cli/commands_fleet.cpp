@@ -9,7 +9,9 @@
 #include "fleet/printer_batch.h"
 #include "fleet/status_watch.h"
 #include "platform/clock.h"
+#include "platform/log_sink.h"
 #include "platform/paths.h"
+#include "platform/text_fill.h"
 
 #include <algorithm>
 #include <atomic>
@@ -107,29 +109,31 @@ nlohmann::json PrinterResultJson(int number, const CommandResult& result) {
     return j;
 }
 
-/// {"results":[...]}, a line per printer, and exit 1 naming the printers that failed.
-CommandResult Summary(const std::string& what, const std::vector<nlohmann::json>& rows) {
+/// {"results":[...]}, a line per printer, and exit 1 naming the printers that failed with the text of
+/// `failedKey` ("{0}" the printers, "{1}" how many failed, "{2}" of how many).
+CommandResult Summary(const TextSource& texts, std::string_view failedKey,
+                      const std::vector<nlohmann::json>& rows) {
     CommandResult summary;
     summary.json["results"] = nlohmann::json::array();
     std::vector<int> failed;
     for (const auto& row : rows) {
         summary.json["results"].push_back(row);
-        const int number = row["printer"].get<int>();
+        const std::string number = std::to_string(row["printer"].get<int>());
         if (row["ok"].get<bool>()) {
-            summary.lines.push_back("printer " + std::to_string(number) + ": OK");
+            summary.lines.push_back(FillNumbered(texts.textOf("_Fleet_PrinterOk"), {number}));
         } else {
-            failed.push_back(number);
-            summary.lines.push_back("printer " + std::to_string(number) + ": " +
-                                    row["error"].value("text", std::string()));
+            failed.push_back(row["printer"].get<int>());
+            summary.lines.push_back(FillNumbered(texts.textOf("_Fleet_PrinterFailed"),
+                                                 {number, row["error"].value("text", std::string())}));
         }
     }
     if (!failed.empty()) {
-        std::string text = what + " failed on printer";
-        text += failed.size() > 1 ? "s " : " ";
+        std::string numbers;
         for (std::size_t i = 0; i < failed.size(); ++i)
-            text += (i > 0 ? ", " : "") + std::to_string(failed[i]);
-        text += " (" + std::to_string(failed.size()) + " of " + std::to_string(rows.size()) + " printers)";
-        summary.failure = Failure{ExitCode::Failed, "fleet", text, std::nullopt, false};
+            numbers += (i > 0 ? ", " : "") + std::to_string(failed[i]);
+        const std::string text = FillNumbered(
+            texts.textOf(failedKey), {numbers, std::to_string(failed.size()), std::to_string(rows.size())});
+        summary.failure = Failure{ExitCode::Failed, std::string(failedKey), text, std::nullopt, false};
     }
     return summary;
 }
@@ -166,8 +170,11 @@ std::vector<CommandResult> RunOnEach(CliSession& session, const std::vector<int>
         results[i] = RunOnPrinter(session, numbers[i], i, work);
     });
     for (std::size_t i = 0; i < numbers.size(); ++i)
-        if (!thrown[i].empty())
-            results[i] = CommandResult::Failed(Failure{ExitCode::Failed, "fleet", thrown[i], std::nullopt, false});
+        if (!thrown[i].empty()) {
+            // What the exception said is for the log; the user is told the work on the printer stopped.
+            logMessage(LogLevel::Error, "fleet", "printer " + std::to_string(numbers[i]) + ": " + thrown[i]);
+            results[i] = CommandResult::Failed(TextFailure(session.Texts(), "_Fleet_InternalError"));
+        }
     return results;
 }
 
@@ -246,7 +253,9 @@ CommandResult Discover(CliSession& session, const DiscoverArguments& args) {
     nlohmann::json dnsSd = {{"available", report.dnsSd.available}};
     if (options.dnsSd && !report.dnsSd.available) {
         dnsSd["error"] = report.dnsSd.error;
-        std::cerr << session.Texts().textOf("_Discover_DnsSdUnavailable") << " (" << report.dnsSd.error << ")\n";
+        // The client library's reason stays in the JSON answer and the log, in its own words.
+        logMessage(LogLevel::Info, "fleet", "DNS-SD: " + report.dnsSd.error);
+        std::cerr << session.Texts().textOf("_Discover_DnsSdUnavailable") << "\n";
     }
     if (options.dnsSd)
         result.json["dns_sd"] = dnsSd;
@@ -328,7 +337,7 @@ CommandResult Backup(CliSession& session, const BackupArguments& args) {
             row["file"] = results[i].json["file"];
         rows.push_back(std::move(row));
     }
-    return Summary("backup", rows);
+    return Summary(session.Texts(), "_Fleet_BackupFailed", rows);
 }
 
 CommandResult Restore(CliSession& session, const BackupArguments& args) {
@@ -365,10 +374,13 @@ CommandResult Restore(CliSession& session, const BackupArguments& args) {
         std::optional<PrinterBackup> backup;
         if (read.status == paths::ReadStatus::Ok)
             backup = ParseBackup(read.bytes, &error);
-        else
-            error = "cannot be read";
         if (!backup) {
-            p.refusal = Failure{ExitCode::Failed, "restore", p.file + ": " + error, std::nullopt, false};
+            const bool unread = read.status != paths::ReadStatus::Ok;
+            if (!unread)
+                logMessage(LogLevel::Info, "fleet", p.file + ": " + error);
+            const std::string_view key = unread ? "_Restore_Unreadable" : "_Restore_NotBackup";
+            p.refusal = Failure{ExitCode::Failed, std::string(key),
+                                FillNumbered(session.Texts().textOf(key), {p.file}), std::nullopt, false};
             plan.push_back(std::move(p));
             continue;
         }
@@ -380,16 +392,17 @@ CommandResult Restore(CliSession& session, const BackupArguments& args) {
             if (p.target == 0 || static_cast<int>(i + 1) == p.backup.printer)
                 p.target = static_cast<int>(i + 1);
         }
+        const TextSource& texts = session.Texts();
         if (p.target == 0) {
-            p.refusal = Failure{ExitCode::Failed, "restore",
-                                "no printer of the list is at " + p.backup.port + "; nothing written",
+            p.refusal = Failure{ExitCode::Failed, "_Restore_NoPrinterAtPort",
+                                FillNumbered(texts.textOf("_Restore_NoPrinterAtPort"), {p.backup.port}),
                                 std::nullopt, false};
-        } else if (entries[static_cast<std::size_t>(p.target - 1)].Model != p.backup.model) {
-            p.refusal = Failure{ExitCode::Failed, "restore",
-                                "the printer at " + p.backup.port + " is a " +
-                                    entries[static_cast<std::size_t>(p.target - 1)].Model + ", the backup is of a " +
-                                    p.backup.model + "; nothing written",
-                                std::nullopt, false};
+        } else if (const std::string& listed = entries[static_cast<std::size_t>(p.target - 1)].Model;
+                   listed != p.backup.model) {
+            p.refusal = Failure{
+                ExitCode::Failed, "_Restore_OtherModel",
+                FillNumbered(texts.textOf("_Restore_OtherModel"), {p.backup.port, listed, p.backup.model}),
+                std::nullopt, false};
         }
         plan.push_back(std::move(p));
     }
@@ -416,7 +429,7 @@ CommandResult Restore(CliSession& session, const BackupArguments& args) {
         row["file"] = plan[i].file;
         rows.push_back(std::move(row));
     }
-    return Summary("restore", rows);
+    return Summary(session.Texts(), "_Fleet_RestoreFailed", rows);
 }
 
 } // namespace
@@ -436,7 +449,7 @@ CommandResult CloneSettings(CliSession& session, std::string_view text, const st
     std::vector<nlohmann::json> rows;
     for (std::size_t i = 0; i < numbers.size(); ++i)
         rows.push_back(PrinterResultJson(numbers[i], results[i]));
-    return Summary("settings load", rows);
+    return Summary(session.Texts(), "_Fleet_SettingsLoadFailed", rows);
 }
 
 CommandResult WatchStatus(CliSession& session, const std::string& interval, const std::string& count) {
@@ -482,8 +495,7 @@ CommandResult WatchStatus(CliSession& session, const std::string& interval, cons
     CommandResult result;
     result.json = {{"watched", printed}, {"answering", answering}};
     if (!answering)
-        result.failure = Failure{ExitCode::Failed, "_Err_OpenPort", "the printer did not answer at the end of the watch",
-                                 std::nullopt, false};
+        result.failure = TextFailure(session.Texts(), "_Watch_NoAnswer");
     return result;
 }
 

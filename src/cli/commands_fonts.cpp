@@ -89,12 +89,12 @@ CommandResult Download(CliSession& session, std::size_t mark, const FontArgument
     if (file.status != paths::ReadStatus::Ok)
         return CommandResult::Failed(MissingFile(session.Texts(), args.name));
     // A file that is no font is bad input: refused before the printer is asked anything.
-    if (auto problem = FontFileProblem(
+    if (auto problem = CheckFontFile(
             FileNameOf(args.name),
             std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()))) {
         Failure failure = TextFailure(session.Texts(), "FormDLF_ErrFontFile");
         failure.exit = ExitCode::Usage;
-        failure.text = ReplaceAll(failure.text, "{0}", *problem);
+        failure.text = FontFileMessage(session.Texts(), *problem);
         return CommandResult::Failed(failure);
     }
     auto opened = OpenFonts(session, mark, args);

@@ -434,7 +434,8 @@ void T_frmCommandTest::btnLoadFileeClick() {
 void T_frmCommandTest::LoadFile(const QString& path) {
     const LoadedPage page = LoadConsoleFile(S(path), dataType_, app_.SystemAnsiCodePage());
     if (!page.ok) {
-        app_.prompter().error(app_.Texts().TextOf("_MSG_Title_Error"), page.error);
+        app_.prompter().error(app_.Texts().TextOf("_MSG_Title_Error"),
+                              ConsoleFileMessage(app_.Texts(), S(path), page.problem));
         return;
     }
     txtFileName_->setText(QFileInfo(path).fileName());

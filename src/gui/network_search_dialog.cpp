@@ -4,6 +4,8 @@
 #include "device/printer_link.h"
 #include "gui/language_font.h"
 #include "gui/qt_text.h"
+#include "platform/log_sink.h"
+#include "platform/text_fill.h"
 
 #include <QLabel>
 #include <QMetaObject>
@@ -17,6 +19,21 @@ std::string NetworkAddressText(const FoundPrinter& printer) {
     return printer.port == 9100 ? printer.address : printer.address + ":" + std::to_string(printer.port);
 }
 
+std::string FoundLanguageText(const TextSource& texts, const FoundPrinter& printer) {
+    return printer.protocol ? ProtocolName(*printer.protocol)
+                            : texts.textOf("FormNetworkSearch_LanguageUnknown");
+}
+
+std::string FoundViaText(const TextSource& texts, const FoundPrinter& printer) {
+    std::string via = printer.via;
+    if (printer.via == "dns-sd")
+        via = texts.textOf("FormNetworkSearch_ViaDnsSd");
+    else if (printer.via == "sweep")
+        via = texts.textOf("FormNetworkSearch_ViaSweep");
+    // The service name is the printer's own, shown as it announces itself.
+    return printer.name.empty() ? via : via + ": " + printer.name;
+}
+
 T_frmNetworkSearch::T_frmNetworkSearch(const Localization& texts, DiscoveryOptions options, QWidget* parent)
     : QDialog(parent), texts_(texts), options_(std::move(options)) {
     setObjectName("T_frmNetworkSearch");
@@ -26,7 +43,7 @@ T_frmNetworkSearch::T_frmNetworkSearch(const Localization& texts, DiscoveryOptio
 
     lvFound_ = new QTreeWidget(this);
     lvFound_->setObjectName("lvFound");
-    lvFound_->setGeometry(8, 8, 504, 262);
+    lvFound_->setGeometry(8, 8, 504, 246);
     lvFound_->setRootIsDecorated(false);
     lvFound_->setHeaderLabels(
         {Q(texts_.TextOf("FormNetworkSearch_colAddress")), Q(texts_.TextOf("FormNetworkSearch_colPort")),
@@ -40,7 +57,9 @@ T_frmNetworkSearch::T_frmNetworkSearch(const Localization& texts, DiscoveryOptio
 
     lblStatus_ = new QLabel(this);
     lblStatus_->setObjectName("lblStatus");
-    lblStatus_->setGeometry(8, 276, 504, 21);
+    // Two lines: the count, and why DNS-SD could not look when it could not.
+    lblStatus_->setGeometry(8, 258, 504, 40);
+    lblStatus_->setWordWrap(true);
 
     btnStop_ = new QPushButton(Q(texts_.TextOf("FormNetworkSearch_btnStop")), this);
     btnStop_->setObjectName("btnStop");
@@ -86,8 +105,12 @@ void T_frmNetworkSearch::StartSearch() {
             },
             &cancel_);
         const bool cancelled = report.cancelled;
+        const bool dnsSdMissing = options_.dnsSd && !report.dnsSd.available;
+        if (dnsSdMissing)
+            logMessage(LogLevel::Info, "fleet", "DNS-SD: " + report.dnsSd.error);
         QMetaObject::invokeMethod(
-            this, [this, cancelled] { SearchEnded(cancelled); }, Qt::QueuedConnection);
+            this, [this, cancelled, dnsSdMissing] { SearchEnded(cancelled, dnsSdMissing); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -96,15 +119,21 @@ void T_frmNetworkSearch::AddFound(const FoundPrinter& printer) {
     auto* item = new QTreeWidgetItem(lvFound_);
     item->setText(0, Q(printer.address));
     item->setText(1, QString::number(printer.port));
-    item->setText(2, printer.protocol ? Q(ProtocolName(*printer.protocol)) : QStringLiteral("?"));
-    item->setText(3, Q(printer.via + (printer.name.empty() ? "" : ": " + printer.name)));
+    item->setText(2, Q(FoundLanguageText(texts_, printer)));
+    item->setText(3, Q(FoundViaText(texts_, printer)));
 }
 
-void T_frmNetworkSearch::SearchEnded(bool cancelled) {
+void T_frmNetworkSearch::SearchEnded(bool cancelled, bool dnsSdMissing) {
     searching_ = false;
     btnStop_->setEnabled(false);
     const std::string key = cancelled ? "FormNetworkSearch_Stopped" : "FormNetworkSearch_Done";
-    lblStatus_->setText(Q(texts_.TextOf(key)).replace(QStringLiteral("{0}"), QString::number(found_.size())));
+    std::string status = FillNumbered(texts_.TextOf(key), {std::to_string(found_.size())});
+    // Only the sweep could look: a printer that announces itself but is not on a swept network was
+    // missed, and the user should know why.
+    if (dnsSdMissing)
+        status += "  " + texts_.TextOf("_Discover_DnsSdUnavailable");
+    lblStatus_->setText(Q(status));
+    lblStatus_->setToolTip(Q(status));
 }
 
 void T_frmNetworkSearch::Stop() {

@@ -19,10 +19,17 @@ class QTreeWidget;
 namespace vorn {
 
 class Localization;
+class TextSource;
 
 /// The text the IP address box takes for a found printer: the address, with ":port" when it is not
 /// the printer port 9100.
 std::string NetworkAddressText(const FoundPrinter& printer);
+/// The language column: the language's name, or "FormNetworkSearch_LanguageUnknown" when the printer
+/// took the connection but did not answer.
+std::string FoundLanguageText(const TextSource& texts, const FoundPrinter& printer);
+/// The "found by" column: "FormNetworkSearch_ViaDnsSd" or "FormNetworkSearch_ViaSweep", then the
+/// service name when the printer announced one.
+std::string FoundViaText(const TextSource& texts, const FoundPrinter& printer);
 
 class T_frmNetworkSearch : public QDialog {
     Q_OBJECT
@@ -38,6 +45,8 @@ public:
     const std::optional<FoundPrinter>& Picked() const { return picked_; }
     /// True while the search runs.
     bool Searching() const { return searching_; }
+    /// True once the search was started (on the first show).
+    bool Started() const { return started_; }
     /// Asks a running search to end; the list keeps what came.
     void Stop();
 
@@ -48,7 +57,9 @@ protected:
 private:
     void StartSearch();
     void AddFound(const FoundPrinter& printer);
-    void SearchEnded(bool cancelled);
+    /// The status line: how many were found and, when DNS-SD was asked for but could not run, that it
+    /// could not.
+    void SearchEnded(bool cancelled, bool dnsSdMissing);
     void btnUseClick();
 
     const Localization& texts_;

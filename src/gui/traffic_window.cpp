@@ -36,6 +36,10 @@ QString TrafficPrintable(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+std::string TrafficDirectionText(const TextSource& texts, TrafficDirection direction) {
+    return texts.textOf(direction == TrafficDirection::Tx ? "FormTraffic_DirTx" : "FormTraffic_DirRx");
+}
+
 T_frmTraffic::T_frmTraffic(AppState& app, TrafficRecorder& recorder, QWidget* parent)
     : QDialog(parent), app_(app), recorder_(recorder) {
     setObjectName("T_frmTraffic");
@@ -56,7 +60,7 @@ T_frmTraffic::T_frmTraffic(AppState& app, TrafficRecorder& recorder, QWidget* pa
     lvTraffic_->verticalHeader()->setVisible(false);
     lvTraffic_->horizontalHeader()->setStretchLastSection(true);
     lvTraffic_->setColumnWidth(0, 80);
-    lvTraffic_->setColumnWidth(1, 50);
+    lvTraffic_->setColumnWidth(1, 80);
     lvTraffic_->setColumnWidth(2, 170);
     lvTraffic_->setColumnWidth(3, 260);
 
@@ -97,8 +101,8 @@ void T_frmTraffic::Refresh() {
         QString hex;
         for (std::uint8_t b : r.bytes)
             hex += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-        const QString cells[] = {QString::number(r.tMs), Q(TrafficDirectionName(r.direction)), Q(r.port),
-                                 hex.trimmed(), TrafficPrintable(r.bytes)};
+        const QString cells[] = {QString::number(r.tMs), Q(TrafficDirectionText(app_.Texts(), r.direction)),
+                                 Q(r.port), hex.trimmed(), TrafficPrintable(r.bytes)};
         for (int column = 0; column < 5; ++column)
             lvTraffic_->setItem(row, column, new QTableWidgetItem(cells[column]));
     }

@@ -4,6 +4,9 @@
 // saved as JSON lines on request. It only reads the recorder; passwords were masked when recorded.
 // Not modal, so it stays open beside the tool windows.
 
+#include "device/traffic_recorder.h"
+#include "platform/text_source.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -22,6 +25,9 @@ class TrafficRecorder;
 
 /// The bytes as text: printable ASCII as it is, CR and LF as "\r" and "\n", everything else ".".
 QString TrafficPrintable(std::span<const std::uint8_t> bytes);
+/// The direction column: "FormTraffic_DirTx" for what went to the printer, "FormTraffic_DirRx" for
+/// what came back (the saved file keeps "tx" and "rx").
+std::string TrafficDirectionText(const TextSource& texts, TrafficDirection direction);
 
 class T_frmTraffic : public QDialog {
     Q_OBJECT

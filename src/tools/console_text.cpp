@@ -7,9 +7,7 @@
 #include "protocol/hex_text.h"
 #include "tools/user_text.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 namespace vorn {
 namespace {
@@ -227,17 +225,16 @@ LoadedPage LoadConsoleFile(const std::string& path, ConsoleDataType type, int an
     case paths::ReadStatus::Ok:
         break;
     case paths::ReadStatus::Missing:
-        page.missing = true;
-        page.error = path + ": " + std::strerror(ENOENT);
+        page.problem = ConsoleFileProblem::Missing;
         return page;
     case paths::ReadStatus::TooLarge:
-        page.error = path + ": larger than " + std::to_string(kMaxConsoleFileBytes) + " bytes";
+        page.problem = ConsoleFileProblem::TooLarge;
         return page;
     case paths::ReadStatus::NotRegularFile:
-        page.error = path + ": not a regular file";
+        page.problem = ConsoleFileProblem::NotRegularFile;
         return page;
     case paths::ReadStatus::Error:
-        page.error = path + ": cannot be read";
+        page.problem = ConsoleFileProblem::Unreadable;
         return page;
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(file.bytes.data()),
@@ -250,6 +247,26 @@ LoadedPage LoadConsoleFile(const std::string& path, ConsoleDataType type, int an
     for (const std::string& line : SplitTextLines(DecodeTextFile(bytes, ansiCodePage)))
         page.text += line + "\r\n";
     return page;
+}
+
+// The message gives the limit in MB.
+static_assert(kMaxConsoleFileBytes % (1u << 20) == 0);
+
+std::string ConsoleFileMessage(const TextSource& texts, const std::string& path, ConsoleFileProblem problem) {
+    switch (problem) {
+    case ConsoleFileProblem::None:
+        break;
+    case ConsoleFileProblem::Missing:
+        return texts.textOf("_Err_FileNotExist") + " " + path;
+    case ConsoleFileProblem::TooLarge:
+        return FillNumbered(texts.textOf("_Err_FileLargerThanMB"),
+                            {path, std::to_string(kMaxConsoleFileBytes / (1u << 20))});
+    case ConsoleFileProblem::NotRegularFile:
+        return FillNumbered(texts.textOf("_Err_FileNotRegular"), {path});
+    case ConsoleFileProblem::Unreadable:
+        return FillNumbered(texts.textOf("_Err_FileUnreadable"), {path});
+    }
+    return {};
 }
 
 } // namespace vorn

@@ -127,14 +127,19 @@ bool AcceptsDigitKey(int key);
 /// A file is loaded whole; larger files belong to the storage or firmware tools.
 inline constexpr std::size_t kMaxConsoleFileBytes = 1u << 20;
 
+/// Why a file gave no page.
+enum class ConsoleFileProblem { None, Missing, TooLarge, NotRegularFile, Unreadable };
+
 struct LoadedPage {
     bool ok = false;
-    bool missing = false; ///< the file is not there
-    std::string text;     ///< the new page
-    std::string error;    ///< the error's own message
+    ConsoleFileProblem problem = ConsoleFileProblem::None;
+    std::string text; ///< the new page
 };
 /// The page a file gives: hexadecimal, its bytes as "1B 40 "; text, its lines (see DecodeTextFile) each
 /// followed by CR LF, the last one too.
 LoadedPage LoadConsoleFile(const std::string& path, ConsoleDataType type, int ansiCodePage);
+/// The message of a file LoadConsoleFile could not load, naming the file: "_Err_FileNotExist" and the
+/// path, "_Err_FileLargerThanMB", "_Err_FileNotRegular" or "_Err_FileUnreadable".
+std::string ConsoleFileMessage(const TextSource& texts, const std::string& path, ConsoleFileProblem problem);
 
 } // namespace vorn

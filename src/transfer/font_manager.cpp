@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/log_sink.h"
 #include "platform/paths.h"
+#include "platform/text_fill.h"
 #include "protocol/frames.h"
 #include "protocol/text_exchange.h"
 #include "tools/simple_actions.h"
@@ -37,44 +38,73 @@ std::string LowerExtension(std::string_view name) {
 }
 
 /// The table directory of one sfnt font at `at`: every table inside the file.
-std::optional<std::string> SfntProblem(std::span<const std::uint8_t> b, std::size_t at) {
+std::optional<FontFileProblem> SfntProblem(std::span<const std::uint8_t> b, std::size_t at) {
     if (b.size() < at + 12)
-        return "the file ends inside its font header";
+        return FontFileProblem{FontFileFault::HeaderCut};
     const std::uint32_t version = Be32(b, at);
     if (version != 0x00010000u && version != 0x74727565u /* true */ && version != 0x4F54544Fu /* OTTO */)
-        return "it does not start with a TrueType or OpenType header";
+        return FontFileProblem{FontFileFault::NoHeader};
     const std::uint16_t tables = Be16(b, at + 4);
     if (tables == 0 || tables > 256)
-        return "its table count " + std::to_string(tables) + " is not that of a font";
+        return FontFileProblem{FontFileFault::TableCount, tables};
     if (b.size() < at + 12 + static_cast<std::size_t>(tables) * 16)
-        return "the file ends inside its table directory";
+        return FontFileProblem{FontFileFault::DirectoryCut};
     for (std::uint16_t i = 0; i < tables; ++i) {
         const std::size_t entry = at + 12 + static_cast<std::size_t>(i) * 16;
         const std::uint64_t offset = Be32(b, entry + 8);
         const std::uint64_t length = Be32(b, entry + 12);
         if (offset + length > b.size())
-            return "table " + std::to_string(i) + " lies beyond the end of the file";
+            return FontFileProblem{FontFileFault::TableBeyondEnd, i};
     }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<std::string> FontFileProblem(std::string_view fileName, std::span<const std::uint8_t> bytes) {
+std::optional<FontFileProblem> CheckFontFile(std::string_view fileName, std::span<const std::uint8_t> bytes) {
     if (bytes.empty())
-        return "the file is empty";
+        return FontFileProblem{FontFileFault::Empty};
     if (LowerExtension(fileName) != ".ttf")
         return std::nullopt; // the printer's own font format: nothing of it is ours to check
     if (bytes.size() >= 12 && Be32(bytes, 0) == 0x74746366u /* ttcf */) {
         const std::uint32_t fonts = Be32(bytes, 8);
         if (fonts == 0 || fonts > 256 || bytes.size() < 12 + static_cast<std::size_t>(fonts) * 4)
-            return "its font collection header is damaged";
+            return FontFileProblem{FontFileFault::CollectionDamaged};
         for (std::uint32_t i = 0; i < fonts; ++i)
             if (auto problem = SfntProblem(bytes, Be32(bytes, 12 + static_cast<std::size_t>(i) * 4)))
                 return problem;
         return std::nullopt;
     }
     return SfntProblem(bytes, 0);
+}
+
+std::string FontFileMessage(const TextSource& texts, const FontFileProblem& problem) {
+    std::string reason;
+    const std::string number = std::to_string(problem.number);
+    switch (problem.fault) {
+    case FontFileFault::Empty:
+        reason = texts.textOf("FormDLF_ErrFontEmpty");
+        break;
+    case FontFileFault::HeaderCut:
+        reason = texts.textOf("FormDLF_ErrFontHeaderCut");
+        break;
+    case FontFileFault::NoHeader:
+        reason = texts.textOf("FormDLF_ErrFontNoHeader");
+        break;
+    case FontFileFault::TableCount:
+        reason = FillNumbered(texts.textOf("FormDLF_ErrFontTableCount"), {number});
+        break;
+    case FontFileFault::DirectoryCut:
+        reason = texts.textOf("FormDLF_ErrFontDirectoryCut");
+        break;
+    case FontFileFault::TableBeyondEnd:
+        reason = FillNumbered(texts.textOf("FormDLF_ErrFontTableBeyond"), {number});
+        break;
+    case FontFileFault::CollectionDamaged:
+        reason = texts.textOf("FormDLF_ErrFontCollection");
+        break;
+    }
+    return FillNumbered(texts.textOf("FormDLF_ErrFontFile"), {reason});
 }
 
 bool ValidFontId(std::string_view id) {
@@ -214,8 +244,8 @@ FontDownloadResult FontManager::Download(const std::string& fontPath, StorageAre
     }
     std::vector<std::uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     // A file that is no font is never sent: the printer would store it and fail on it later.
-    if (auto problem = FontFileProblem(chosen, bytes)) {
-        ShowErrorText(prompter, texts, ReplaceAll(texts.textOf("FormDLF_ErrFontFile"), "{0}", *problem));
+    if (auto problem = CheckFontFile(chosen, bytes)) {
+        ShowErrorText(prompter, texts, FontFileMessage(texts, *problem));
         return result;
     }
     const StoragePath p = path();

@@ -8,10 +8,12 @@
 // the window runs on its worker.
 
 #include "app/printer_selection.h"
+#include "platform/text_source.h"
 #include "transfer/block_sender.h"
 #include "transfer/storage_language.h"
 #include "transfer/storage_manager.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,11 +24,32 @@ namespace vorn {
 /// Largest font file taken at all (the printer's free space limits it further).
 inline constexpr std::size_t kMaxFontFileBytes = 32u * 1024 * 1024;
 
+/// What is wrong with a font file.
+enum class FontFileFault {
+    Empty,             ///< no bytes at all
+    HeaderCut,         ///< the file ends inside a font header
+    NoHeader,          ///< no TrueType or OpenType header where one must start
+    TableCount,        ///< a table count no font has (`number` holds it)
+    DirectoryCut,      ///< the file ends inside a table directory
+    TableBeyondEnd,    ///< a table lies past the end of the file (`number` is its index)
+    CollectionDamaged, ///< the header of a font collection is damaged
+};
+
+/// Why a font file is not one to send.
+struct FontFileProblem {
+    FontFileFault fault = FontFileFault::Empty;
+    std::uint32_t number = 0;
+    bool operator==(const FontFileProblem&) const = default;
+};
+
 /// Why a font file is not one to send; nullopt when it is. ".ttf" files must start with a TrueType or
 /// OpenType header ("\0\1\0\0", "true", "OTTO", or a collection "ttcf") whose table directory lies
 /// within the file; ".prtf" files (the printer's own font format) and ".ttf" files alike must not be
 /// empty. Pure.
-std::optional<std::string> FontFileProblem(std::string_view fileName, std::span<const std::uint8_t> bytes);
+std::optional<FontFileProblem> CheckFontFile(std::string_view fileName, std::span<const std::uint8_t> bytes);
+
+/// The message of a refused font file: "FormDLF_ErrFontFile" filled with the text of its fault.
+std::string FontFileMessage(const TextSource& texts, const FontFileProblem& problem);
 
 /// True for a font id the DPL download takes: "51" to "99", or "9" followed by a letter. Pure.
 bool ValidFontId(std::string_view id);

@@ -2,6 +2,7 @@
 
 #include "platform/log_sink.h"
 #include "platform/paths.h"
+#include "platform/text_fill.h"
 #include "transfer/transfer_messages.h"
 
 #include <cerrno>
@@ -76,14 +77,42 @@ std::optional<int> ParseDpiReply(std::string_view reply, bool emptyIs203) {
     return value;
 }
 
-std::string PictureErrorMessage(const TextSource& texts, DecodeError error, const std::string& detail,
-                                std::uint32_t declaredWidth, std::uint32_t declaredHeight) {
-    if (error == DecodeError::TooLarge) {
-        std::string text = texts.textOf("FormDLFile_ErrPictureSize");
-        text = ReplaceAll(std::move(text), "{0}", std::to_string(declaredWidth));
-        return ReplaceAll(std::move(text), "{1}", std::to_string(declaredHeight));
+std::string PictureErrorMessage(const TextSource& texts, DecodeError error, std::uint32_t declaredWidth,
+                                std::uint32_t declaredHeight) {
+    switch (error) {
+    case DecodeError::None:
+        break;
+    case DecodeError::TooLarge:
+        return FillNumbered(texts.textOf("FormDLFile_ErrPictureSize"),
+                            {std::to_string(declaredWidth), std::to_string(declaredHeight)});
+    case DecodeError::Truncated:
+        return texts.textOf("FormDLFile_ErrPictureTruncated");
+    case DecodeError::Corrupt:
+        return texts.textOf("FormDLFile_ErrPictureFile");
+    case DecodeError::Unsupported:
+        return texts.textOf("FormDLFile_ErrPictureVariant");
     }
-    return texts.textOf("FormDLFile_ErrPictureFile") + " (" + detail + ")";
+    return {};
+}
+
+// The message gives the limit in MB.
+static_assert(kMaxPictureFileBytes % (1u << 20) == 0);
+
+std::string PictureFileMessage(const TextSource& texts, const std::string& path, paths::ReadStatus status) {
+    switch (status) {
+    case paths::ReadStatus::Ok:
+        break;
+    case paths::ReadStatus::Missing:
+        return texts.textOf("_Err_FileNotExist") + " " + path;
+    case paths::ReadStatus::TooLarge:
+        return FillNumbered(texts.textOf("_Err_FileLargerThanMB"),
+                            {path, std::to_string(kMaxPictureFileBytes / (1u << 20))});
+    case paths::ReadStatus::NotRegularFile:
+        return FillNumbered(texts.textOf("_Err_FileNotRegular"), {path});
+    case paths::ReadStatus::Error:
+        return FillNumbered(texts.textOf("_Err_FileUnreadable"), {path});
+    }
+    return {};
 }
 
 ConversionResult ConvertPictureToMono(const std::string& sourcePath, float factor,
@@ -102,18 +131,16 @@ ConversionResult ConvertPictureToMono(const std::string& sourcePath, float facto
     const paths::FileContents file = paths::readFile(sourcePath, kMaxPictureFileBytes);
     if (file.status != paths::ReadStatus::Ok) {
         ShowErrorKey(prompter, texts, "_E_IC");
-        result.errorMessage =
-            file.status == paths::ReadStatus::TooLarge
-                ? PictureErrorMessage(texts, DecodeError::Corrupt, "file larger than 128 MB", 0, 0)
-                : PictureErrorMessage(texts, DecodeError::Corrupt, "file cannot be read", 0, 0);
+        result.errorMessage = PictureFileMessage(texts, sourcePath, file.status);
         return result;
     }
     DecodedPicture decoded = DecodePicture(Bytes(file.bytes), *format);
     if (!decoded.ok()) {
+        // The decoder's own words are for the log; the user gets the text of what kind of fault it is.
         logMessage(LogLevel::Info, "transfer", sourcePath + ": " + decoded.detail);
         ShowErrorKey(prompter, texts, "_E_IC");
-        result.errorMessage = PictureErrorMessage(texts, decoded.error, decoded.detail, decoded.declaredWidth,
-                                                  decoded.declaredHeight);
+        result.errorMessage =
+            PictureErrorMessage(texts, decoded.error, decoded.declaredWidth, decoded.declaredHeight);
         return result;
     }
     MonoBitmap bitmap = ScaleToMono(decoded.mask, factor);

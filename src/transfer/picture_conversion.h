@@ -4,6 +4,7 @@
 // width. Messages go through the Prompter with texts of the language file; the storage manager and
 // vornctl call the same functions.
 
+#include "platform/paths.h"
 #include "platform/prompter.h"
 #include "platform/text_source.h"
 #include "transfer/mono_bitmap.h"
@@ -43,9 +44,13 @@ ConversionResult ConvertPictureToMono(const std::string& sourcePath, float facto
                                       const std::string& workingPath, Prompter& prompter,
                                       const TextSource& texts);
 
-/// The message of a picture that cannot be read (too large, damaged, an unsupported variant).
-std::string PictureErrorMessage(const TextSource& texts, DecodeError error, const std::string& detail,
-                                std::uint32_t declaredWidth, std::uint32_t declaredHeight);
+/// The message of a picture that cannot be decoded, a text per kind of fault: too large
+/// ("FormDLFile_ErrPictureSize" with the declared size), cut short, damaged, an unsupported variant.
+std::string PictureErrorMessage(const TextSource& texts, DecodeError error, std::uint32_t declaredWidth,
+                                std::uint32_t declaredHeight);
+
+/// The message of a picture file that cannot be read at all (`status` not Ok), naming the file.
+std::string PictureFileMessage(const TextSource& texts, const std::string& path, paths::ReadStatus status);
 
 /// The working bitmap read back; nullopt when it is missing or unreadable.
 std::optional<MonoBitmap> LoadWorkingBitmap(const std::string& workingPath);

@@ -51,7 +51,8 @@ enum class DecodeError {
 
 struct DecodedPicture {
     DecodeError error = DecodeError::None;
-    /// What went wrong, in the decoder's words (English); empty on success.
+    /// What went wrong, in the decoder's own words (English): for the diagnostic log only, never shown
+    /// (the user is told by `error`); empty on success.
     std::string detail;
     /// The declared size (also set for TooLarge).
     std::uint32_t declaredWidth = 0;

@@ -8,6 +8,7 @@
 #include "gui/traffic_window.h"
 #include "gui_test_support.h"
 #include "integration/fleet/fleet_test_support.h"
+#include "platform/text_fill.h"
 #include "tools/printer_status.h"
 
 #include <QCheckBox>
@@ -44,12 +45,16 @@ TEST_F(FleetWindows, TheTrafficWindowShowsWhatTheLinkExchangedAndSavesIt) {
     EXPECT_TRUE(traffic->isVisible());
     auto* table = Find<QTableWidget>(traffic, "lvTraffic");
     ASSERT_GE(table->rowCount(), 2);
+    const QString sent = QString::fromStdString(app->Texts().TextOf("FormTraffic_DirTx"));
+    const QString received = QString::fromStdString(app->Texts().TextOf("FormTraffic_DirRx"));
+    ASSERT_FALSE(sent.isEmpty());
+    ASSERT_NE(sent, received);
     bool asked = false, answered = false;
     for (int row = 0; row < table->rowCount(); ++row) {
         EXPECT_EQ(table->item(row, 2)->text().toStdString(), SimPort());
-        asked = asked || (table->item(row, 1)->text() == "tx" &&
+        asked = asked || (table->item(row, 1)->text() == sent &&
                           table->item(row, 4)->text().contains("printer_status"));
-        answered = answered || (table->item(row, 1)->text() == "rx" &&
+        answered = answered || (table->item(row, 1)->text() == received &&
                                 table->item(row, 3)->text().split(' ').size() == 20);
     }
     EXPECT_TRUE(asked);
@@ -79,6 +84,12 @@ TEST_F(FleetWindows, TheTrafficWindowShowsWhatTheLinkExchangedAndSavesIt) {
     QTest::mouseClick(Find<QPushButton>(traffic, "btnClear"), Qt::LeftButton);
     EXPECT_EQ(table->rowCount(), 0);
     QTest::mouseClick(Find<QPushButton>(traffic, "btnClose"), Qt::LeftButton);
+}
+
+TEST(TrafficDirection, EachDirectionIsNamedInTheUsersLanguage) {
+    MapTextSource texts({{"FormTraffic_DirTx", "发送"}, {"FormTraffic_DirRx", "接收"}});
+    EXPECT_EQ(TrafficDirectionText(texts, TrafficDirection::Tx), "发送");
+    EXPECT_EQ(TrafficDirectionText(texts, TrafficDirection::Rx), "接收");
 }
 
 TEST(TrafficPrintable, ControlBytesAreShownSafely) {
@@ -162,6 +173,58 @@ TEST_F(FleetWindows, SearchNetworkListsLoopbackPrintersAndFillsTheAddress) {
         static_cast<QDialog*>(dialog)->reject();
     });
     EXPECT_TRUE(searched);
+}
+
+TEST_F(FleetWindows, ASearchWithoutDnsSdSaysSoAndNamesEachColumnInTheUsersLanguage) {
+    if (fleet_test::DnsSdDaemonRunning())
+        GTEST_SKIP() << "an Avahi daemon runs here; browsing would reach real networks";
+    // One printer that takes the connection and never answers the language question.
+    fleet_test::SilentListener silent("127.0.0.95", 0);
+    ASSERT_TRUE(silent.Listening());
+    Open({Entry(SimPort())});
+    app->Texts().SetCurrentLangId("2052");
+    DiscoveryOptions options;
+    options.subnets = {*ParseSubnet("127.0.0.95")};
+    options.sweep.port = silent.Port();
+    options.sweep.connectTimeoutMs = 500;
+    options.sweep.probeTimeoutMs = 300;
+    options.dnsSd = true;
+    options.dnsSdTimeoutMs = 500;
+    T_frmNetworkSearch search(app->Texts(), options, window.get());
+    search.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.Started() && !search.Searching(); }, 10000));
+    const Localization& zh = app->Texts();
+    auto* list = Find<QTreeWidget>(&search, "lvFound");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(2).toStdString(), zh.TextOf("FormNetworkSearch_LanguageUnknown"));
+    EXPECT_EQ(list->topLevelItem(0)->text(3).toStdString(), zh.TextOf("FormNetworkSearch_ViaSweep"));
+    const std::string unavailable = zh.TextOf("_Discover_DnsSdUnavailable");
+    ASSERT_FALSE(unavailable.empty());
+    EXPECT_EQ(Find<QLabel>(&search, "lblStatus")->text().toStdString(),
+              FillNumbered(zh.TextOf("FormNetworkSearch_Done"), {"1"}) + "  " + unavailable);
+    test::SaveScreenshot(&search, "network_search_without_dns_sd");
+    QTest::mouseClick(Find<QPushButton>(&search, "btnClose"), Qt::LeftButton);
+
+    // With DNS-SD left out on purpose, nothing is said about it.
+    options.dnsSd = false;
+    T_frmNetworkSearch sweepOnly(app->Texts(), options, window.get());
+    sweepOnly.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sweepOnly.Started() && !sweepOnly.Searching(); }, 10000));
+    EXPECT_EQ(Find<QLabel>(&sweepOnly, "lblStatus")->text().toStdString(),
+              FillNumbered(zh.TextOf("FormNetworkSearch_Done"), {"1"}));
+    QTest::mouseClick(Find<QPushButton>(&sweepOnly, "btnClose"), Qt::LeftButton);
+}
+
+TEST(NetworkSearchColumns, FoundByAndLanguageComeFromTheLanguageFile) {
+    MapTextSource texts({{"FormNetworkSearch_ViaDnsSd", "DNS-SD"},
+                         {"FormNetworkSearch_ViaSweep", "端口扫描"},
+                         {"FormNetworkSearch_LanguageUnknown", "未知"}});
+    FoundPrinter announced{"192.0.2.7", 9100, 1, "dns-sd", "Shelf printer"};
+    FoundPrinter swept{"192.0.2.8", 9100, std::nullopt, "sweep", ""};
+    EXPECT_EQ(FoundViaText(texts, announced), "DNS-SD: Shelf printer");
+    EXPECT_EQ(FoundLanguageText(texts, announced), ProtocolName(1));
+    EXPECT_EQ(FoundViaText(texts, swept), "端口扫描");
+    EXPECT_EQ(FoundLanguageText(texts, swept), "未知");
 }
 
 TEST_F(FleetWindows, StoppingASearchKeepsWhatCameAndClosesPromptly) {

@@ -6,6 +6,7 @@
 #include "gui/print_text_windows.h"
 #include "gui/qt_text.h"
 #include "gui_test_support.h"
+#include "platform/text_fill.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -255,6 +256,25 @@ TEST_F(PrintTextConsoleWindows, ConsoleOfADplPrinterSendsConvertsLoopsAndSwitche
     // The main window made the TSPL object again for the selected printer.
     EXPECT_NE(app->Link().HandleOf(SdkKind::Tspl), nullptr);
     EXPECT_FALSE(app->Link().OpenSdkKind());
+}
+
+TEST_F(PrintTextConsoleWindows, ConsoleLoadFileNamesAFileItCannotLoadInTheUsersLanguage) {
+    OpenModel("Dulo-330");
+    app->Texts().SetCurrentLangId("2052");
+    ClickIntoModal(Button("btnCommandTest"), [&](QWidget* modal) {
+        auto* console = qobject_cast<T_frmCommandTest*>(modal);
+        ASSERT_NE(console, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([console] { return console->Shown(); }, 10000));
+        prompter.clear();
+        const std::string notAFile = folder.UserDir();
+        console->Page(0)->setPlainText("1B 40");
+        console->LoadFile(Q(notAFile));
+        ASSERT_EQ(Prompts(Kind::Error).size(), 1u);
+        EXPECT_EQ(Prompts(Kind::Error)[0].text,
+                  FillNumbered(app->Texts().TextOf("_Err_FileNotRegular"), {notAFile}));
+        EXPECT_EQ(console->Page(0)->toPlainText(), "1B 40") << "the page stays as it was";
+        static_cast<QDialog*>(modal)->reject();
+    });
 }
 
 TEST_F(PrintTextConsoleWindows, ConsoleClosesSafelyDuringALoop) {

@@ -3,6 +3,8 @@
 // the loop send, and the control-code set of a DPL printer.
 
 #include "integration/cli/vornctl_fixture.h"
+#include "platform/text_fill.h"
+#include "tools/console_text.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -152,6 +154,23 @@ TEST_F(ConsoleCommands, PrintTextRefusesBeforeAnythingIsSent) {
     // The refused text names the characters the code page lacks.
     const RunResult r = Run({"print-text", "ok 测"});
     EXPECT_NE(r.err.find("测"), std::string::npos) << Describe(r);
+}
+
+TEST_F(ConsoleCommands, SendNamesAFileItCannotLoadInTheUsersLanguage) {
+    const std::string big = Path("big.prn");
+    std::ofstream(big, std::ios::binary) << std::string(kMaxConsoleFileBytes + 1, 'A');
+    const std::string folder = Path("");
+    const std::pair<std::string, std::string> cases[] = {
+        {big, FillNumbered(LanguageText(filesDir(), "2052", "_Err_FileLargerThanMB"), {big, "1"})},
+        {folder, FillNumbered(LanguageText(filesDir(), "2052", "_Err_FileNotRegular"), {folder})},
+    };
+    for (const auto& [file, text] : cases) {
+        SCOPED_TRACE(file);
+        const RunResult r = Run({"--lang", "2052", "--json", "send", "--file", file}, false);
+        EXPECT_EQ(r.exitCode, 2) << Describe(r);
+        EXPECT_EQ(r.Json()["error"]["text"], text) << Describe(r);
+        EXPECT_TRUE(sim.received().empty()) << "nothing may reach the printer";
+    }
 }
 
 TEST_F(ConsoleCommands, PrintTextInTheTickedCodePage) {

@@ -3,6 +3,7 @@
 
 #include "integration/cli/vornctl_fixture.h"
 #include "integration/fleet/fleet_test_support.h"
+#include "platform/text_fill.h"
 #include "sim/param_block_layouts.h"
 
 #include <future>
@@ -215,6 +216,70 @@ TEST_F(VornctlFleet, BackupSavesEachAnsweringPrinterAndRestorePutsItBackWhereThe
     EXPECT_EQ(more[0].value("print_mode"), "cutter");
     EXPECT_EQ(sim.value("print_mode"), "none");
     EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty()) << "nothing is written to a printer of another model";
+}
+
+TEST_F(VornctlFleet, EveryLineOfAManyPrinterRunIsInTheLanguageOfTheRun) {
+    WritePrinterList({Entry(TcpPort()), Entry(DeadPort())});
+    const auto zh = [this](const std::string& key) { return LanguageText(filesDir(), "2052", key); };
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+    const std::string dir = Path("backup");
+    RunResult r = Run({"--lang", "2052", "backup", "--out", dir}, false);
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0], FillNumbered(zh("_Fleet_PrinterOk"), {"1"}));
+    const std::string failedPrefix = FillNumbered(zh("_Fleet_PrinterFailed"), {"2", ""});
+    EXPECT_EQ(out[1].substr(0, failedPrefix.size()), failedPrefix) << out[1];
+    EXPECT_NE(out[1].find(zh("_Err_OpenPort")), std::string::npos) << out[1];
+    EXPECT_NE(r.err.find(FillNumbered(zh("_Fleet_BackupFailed"), {"2", "1", "2"})), std::string::npos)
+        << r.err;
+
+    // The restore refuses each backup it cannot use, in the same language: one of another model, one
+    // for a port no entry has, one that is no backup.
+    json other = json::parse(ReadAll(dir + "/printer-1.json"));
+    other["model"] = "Another-Model";
+    std::ofstream(dir + "/printer-1.json", std::ios::trunc) << other.dump();
+    other["model"] = kModel;
+    other["port"] = "NET,127.0.0.9:9100";
+    other["printer"] = 5;
+    std::ofstream(dir + "/printer-5.json", std::ios::trunc) << other.dump();
+    std::ofstream(dir + "/printer-6.json", std::ios::trunc) << "{\"model\": 3}";
+    r = Run({"--lang", "2052", "--json", "restore", dir}, false);
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    const json results = r.Json()["results"];
+    ASSERT_EQ(results.size(), 3u) << r.out;
+    const std::pair<const char*, std::string> refusals[] = {
+        {"_Restore_OtherModel",
+         FillNumbered(zh("_Restore_OtherModel"), {TcpPort(), kModel, "Another-Model"})},
+        {"_Restore_NoPrinterAtPort", FillNumbered(zh("_Restore_NoPrinterAtPort"), {"NET,127.0.0.9:9100"})},
+        {"_Restore_NotBackup", FillNumbered(zh("_Restore_NotBackup"), {dir + "/printer-6.json"})},
+    };
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i]["error"]["key"], refusals[i].first);
+        EXPECT_EQ(results[i]["error"]["text"], refusals[i].second);
+    }
+    EXPECT_EQ(ErrorKey(r), "_Fleet_RestoreFailed");
+    EXPECT_EQ(r.Json()["error"]["text"], FillNumbered(zh("_Fleet_RestoreFailed"), {"1, 5, 0", "3", "3"}));
+    EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty());
+
+    // A watch that ends on a printer that does not answer says so in its own words.
+    WritePrinterList({Entry(DeadPort())});
+    r = Run({"--lang", "2052", "status", "--watch", "--count", "1"}, false);
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_NE(r.err.find(zh("_Watch_NoAnswer")), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
+    r = Run({"--json", "status", "--watch", "--count", "1"});
+    const auto watched = JsonLines(r.out);
+    ASSERT_EQ(watched.size(), 2u) << Describe(r);
+    EXPECT_EQ(watched.back()["error"]["key"], "_Watch_NoAnswer") << Describe(r);
+    EXPECT_NE(LanguageText(filesDir(), "1033", "_Watch_NoAnswer"),
+              LanguageText(filesDir(), "1033", "_Err_OpenPort"));
 }
 
 TEST_F(VornctlFleet, DiscoverSweepsTheGivenSubnetAndNamesEachLanguage) {

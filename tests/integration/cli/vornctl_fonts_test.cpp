@@ -2,7 +2,10 @@
 // and deleted; a file that is no font refused before anything is sent; the user-font library.
 
 #include "integration/cli/vornctl_fixture.h"
+#include "platform/text_fill.h"
 #include "unit/transfer/font_fixture.h"
+
+#include <pty.h>
 
 namespace vorn::cli_test {
 namespace {
@@ -14,7 +17,56 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class VornctlFonts : public VornctlTest {};
+class VornctlFonts : public VornctlTest {
+protected:
+    /// vornctl with `args` (after --files-dir and --lang 1033) with stderr on a pseudo-terminal, as a
+    /// user at a terminal sees it: what the terminal got, or "" when the run failed or hung.
+    std::string RunOnTerminal(const std::vector<std::string>& args) {
+        int master = -1, slave = -1;
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+            return {};
+        std::vector<std::string> all = {VORN_BIN_DIR "/vornctl", "--files-dir", filesDir(), "--lang", "1033"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + Path("data"), "XDG_CONFIG_HOME=" + Path("config"),
+                                        "XDG_CACHE_HOME=" + Path("cache"), "LC_ALL=C",
+                                        "HOME=" + Path("home")};
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&fa, slave, STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&fa, master);
+        pid_t pid = -1;
+        const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(slave);
+        std::string terminal;
+        while (spawned == 0) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, kDeadlineMs) <= 0) {
+                ::kill(pid, SIGKILL);
+                break;
+            }
+            char buf[4096];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0)
+                break; // EIO once the program is gone
+            terminal.append(buf, static_cast<std::size_t>(n));
+        }
+        int status = 0;
+        if (spawned == 0)
+            ::waitpid(pid, &status, 0);
+        ::close(master);
+        return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? terminal : std::string();
+    }
+};
 
 TEST_F(VornctlFonts, DownloadListPrintDelete) {
     const Bytes font = test::MinimalFont(3, 1500);
@@ -52,6 +104,28 @@ TEST_F(VornctlFonts, AFileThatIsNoFontIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(r.exitCode, 2) << Describe(r);
     EXPECT_EQ(ErrorKey(r), "FormDLF_ErrFontFile");
     EXPECT_EQ(sim.connectionsAccepted(), 0);
+
+    // The reason is the user's language too, not words written in the program.
+    const RunResult zh = Run({"--lang", "2052", "--json", "fonts", "download", Path("NOTE.ttf")}, false);
+    EXPECT_EQ(zh.exitCode, 2) << Describe(zh);
+    EXPECT_EQ(zh.Json()["error"]["text"],
+              FillNumbered(LanguageText(filesDir(), "2052", "FormDLF_ErrFontFile"),
+                           {LanguageText(filesDir(), "2052", "FormDLF_ErrFontNoHeader")}));
+}
+
+TEST_F(VornctlFonts, OnATerminalTheMessagesNeverShareTheProgressBarsLine) {
+    WriteBytes(Path("SANS.ttf"), test::MinimalFont(3, 3500));
+    const std::string terminal = RunOnTerminal({"fonts", "download", Path("SANS.ttf"), "--flash"});
+    ASSERT_FALSE(terminal.empty()) << "the download failed or hung";
+    // The printer settles for a while after the last block: the full bar is on the screen then.
+    ASSERT_NE(terminal.find("] 11/11 KB"), std::string::npos) << terminal;
+    const std::string done = LanguageText(filesDir(), "1033", "_DownloadSuccess");
+    const std::size_t at = terminal.find(done);
+    ASSERT_NE(at, std::string::npos) << terminal;
+    const std::string clear = "\r\033[K";
+    ASSERT_GE(at, clear.size());
+    EXPECT_EQ(terminal.substr(at - clear.size(), clear.size()), clear) << terminal;
+    EXPECT_EQ(terminal.find("KB" + done), std::string::npos) << terminal;
 }
 
 TEST_F(VornctlFonts, UserFontLibrary) {

@@ -82,7 +82,9 @@ TEST_F(VornctlImage, BadPicturesAreBadInput) {
         std::string textPart;
     };
     const Case cases[] = {
-        {{"image", "convert", Path("cut.png"), "--out", Path("o"), "--format", "bitmap"}, "_E_IC", "damaged"},
+        {{"image", "convert", Path("cut.png"), "--out", Path("o"), "--format", "bitmap"},
+         "_E_IC",
+         LanguageText(filesDir(), "1033", "FormDLFile_ErrPictureTruncated")},
         {{"image", "convert", Path("huge.bmp"), "--out", Path("o"), "--format", "bitmap"},
          "_E_IC",
          "25000 x 3"},

@@ -5,6 +5,7 @@
 #include "app/printer_selection.h"
 #include "device/system_sdk.h"
 #include "protocol/checksums.h"
+#include "protocol/frames.h"
 #include "sim/simulator.h"
 #include "transfer/firmware_update.h"
 #include "unit/app/selection_fixture.h"
@@ -177,6 +178,9 @@ TEST_F(FirmwareSim, EachFaultEndsAsFailedWithItsMessage) {
             p.Text(std::string(c.key) == "FormGDL_err_Storage " ? "FormGDL_err_Storage" : c.key);
         ASSERT_FALSE(text.empty()) << c.key;
         EXPECT_EQ(outcome.text.rfind(text, 0), 0u) << outcome.text;
+        // The packet update shares its I/O error text with the font library download: it must not
+        // tell the user a font download failed.
+        EXPECT_EQ(LowerAscii(outcome.text).find("font"), std::string::npos) << outcome.text;
         const sim::PrinterState state = p.sim.state();
         if (c.package) {
             // Only a printer that refuses the whole package has had all of it.

@@ -1,7 +1,9 @@
 // The command console's page conversions, control-code sets, field rules and key filters.
 
+#include "platform/text_fill.h"
 #include "platform/text_source.h"
 #include "tools/console_text.h"
+#include "unit/shipped_texts.h"
 
 #include <filesystem>
 #include <fstream>
@@ -186,7 +188,7 @@ TEST(ConsoleText, LoadingAFileIntoAPage) {
         out << "SIZE 40 mm\nCLS\r\nPRINT 1";
     }
     LoadedPage page = LoadConsoleFile(file.string(), ConsoleDataType::Text, 1252);
-    ASSERT_TRUE(page.ok) << page.error;
+    ASSERT_TRUE(page.ok) << static_cast<int>(page.problem);
     EXPECT_EQ(page.text, "SIZE 40 mm\r\nCLS\r\nPRINT 1\r\n");
     page = LoadConsoleFile(file.string(), ConsoleDataType::Hex, 1252);
     ASSERT_TRUE(page.ok);
@@ -195,8 +197,48 @@ TEST(ConsoleText, LoadingAFileIntoAPage) {
 
     page = LoadConsoleFile(file.string(), ConsoleDataType::Hex, 1252);
     EXPECT_FALSE(page.ok);
-    EXPECT_TRUE(page.missing);
-    EXPECT_NE(page.error.find(file.string()), std::string::npos);
+    EXPECT_EQ(page.problem, ConsoleFileProblem::Missing);
+}
+
+TEST(ConsoleText, AFileThatGivesNoPageIsNamedInTheUsersLanguage) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vorn-console-dir-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string big = (dir / "big.prn").string();
+    std::ofstream(big, std::ios::binary) << std::string(kMaxConsoleFileBytes + 1, 'A');
+    const std::string missing = (dir / "none.prn").string();
+    struct Case {
+        std::string path;
+        ConsoleFileProblem problem;
+        const char* key;
+        std::vector<std::string> values;
+    };
+    // /proc/self/mem is a regular file whose first read fails: a file that is there but cannot be read,
+    // whoever runs the test.
+    const Case cases[] = {
+        {missing, ConsoleFileProblem::Missing, "_Err_FileNotExist", {}},
+        {big, ConsoleFileProblem::TooLarge, "_Err_FileLargerThanMB", {big, "1"}},
+        {dir.string(), ConsoleFileProblem::NotRegularFile, "_Err_FileNotRegular", {dir.string()}},
+        {"/proc/self/mem", ConsoleFileProblem::Unreadable, "_Err_FileUnreadable", {"/proc/self/mem"}},
+    };
+    for (const char* section : {"2052", "1033", "1028"}) {
+        const test::ShippedTexts texts(section);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(section) + " " + c.key);
+            const LoadedPage page = LoadConsoleFile(c.path, ConsoleDataType::Text, 1252);
+            EXPECT_FALSE(page.ok);
+            EXPECT_EQ(page.problem, c.problem);
+            const std::string text = texts.textOf(c.key);
+            ASSERT_FALSE(text.empty());
+            const std::string expected =
+                c.problem == ConsoleFileProblem::Missing
+                    ? text + " " + c.path
+                    : (c.values.size() == 1 ? FillNumbered(text, {c.values[0]})
+                                            : FillNumbered(text, {c.values[0], c.values[1]}));
+            EXPECT_EQ(ConsoleFileMessage(texts, c.path, page.problem), expected);
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

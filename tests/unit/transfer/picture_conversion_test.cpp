@@ -1,11 +1,14 @@
 // From a picture file to the working bitmap: the messages of each failure, the working file left
 // alone when a conversion fails, and the width check by resolution.
 
+#include "platform/text_fill.h"
 #include "transfer/image_packing.h"
 #include "transfer/picture_conversion.h"
 #include "unit/app/test_support.h"
+#include "unit/shipped_texts.h"
 #include "unit/transfer/picture_fixtures.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace vorn {
@@ -65,8 +68,18 @@ TEST_F(ConversionTest, FailuresShowTheirMessageAndKeepTheEarlierWorkingBitmap) {
 
     Bytes truncated = test::MakePng(test::NineByThree());
     truncated.resize(truncated.size() / 2);
+    Bytes damaged = test::MakeBmp(test::NineByThree(), 24);
+    damaged[28] = 7; // 7 bits per pixel
+    Bytes compressed = test::MakeBmp(test::NineByThree(), 8, false, Bytes(8, 0), Bytes(27, 0));
+    test::PutLe32(compressed, 30, 1); // RLE8
     Bytes huge = test::MakeBmp(test::NineByThree(), 24);
     test::PutLe32(huge, 18, 30000);
+    // Larger than any picture taken: a sparse file, so the test writes next to nothing.
+    const std::string oversized = dir.str() + "oversized.png";
+    std::filesystem::resize_file(Write(dir, "oversized.png", {}), kMaxPictureFileBytes + 1);
+
+    // Under the Chinese texts, so a word written in code would show as English among them.
+    const test::ShippedTexts zh("2052");
     struct Case {
         const char* name;
         std::string path;
@@ -74,25 +87,60 @@ TEST_F(ConversionTest, FailuresShowTheirMessageAndKeepTheEarlierWorkingBitmap) {
         std::string travelling;
     };
     const Case cases[] = {
-        {"missing", dir.str() + "none.bmp", {"No such file"}, ""},
+        {"missing", dir.str() + "none.bmp", {zh.textOf("_Err_FileNotExist")}, ""},
         {"upper-case extension",
          Write(dir, "logo.BMP", test::MakeBmp(test::NineByThree(), 24)),
-         {"Cannot convert"},
+         {zh.textOf("_E_IC")},
          ""},
-        {"unknown extension", Write(dir, "logo.tif", Bytes{1, 2, 3}), {"Cannot convert"}, ""},
-        {"truncated", Write(dir, "cut.png", truncated), {"Cannot convert"}, "Damaged picture"},
-        {"too large", Write(dir, "huge.bmp", huge), {"Cannot convert"}, "Picture of 30000 x 3 is too large"},
+        {"unknown extension", Write(dir, "logo.tif", Bytes{1, 2, 3}), {zh.textOf("_E_IC")}, ""},
+        {"truncated",
+         Write(dir, "cut.png", truncated),
+         {zh.textOf("_E_IC")},
+         "图片文件不完整：文件在图片结束之前就结束了。"},
+        {"damaged", Write(dir, "bad.bmp", damaged), {zh.textOf("_E_IC")}, "图片文件已损坏。"},
+        {"unsupported variant",
+         Write(dir, "rle.bmp", compressed),
+         {zh.textOf("_E_IC")},
+         zh.textOf("FormDLFile_ErrPictureVariant")},
+        {"too large",
+         Write(dir, "huge.bmp", huge),
+         {zh.textOf("_E_IC")},
+         FillNumbered(zh.textOf("FormDLFile_ErrPictureSize"), {"30000", "3"})},
+        {"file too large",
+         oversized,
+         {zh.textOf("_E_IC")},
+         FillNumbered(zh.textOf("_Err_FileLargerThanMB"), {oversized, "128"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prompter.clear();
-        const ConversionResult r = ConvertPictureToMono(c.path, 1.0f, work, prompter, texts);
+        const ConversionResult r = ConvertPictureToMono(c.path, 1.0f, work, prompter, zh);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(Errors(), c.errors);
-        EXPECT_EQ(r.errorMessage.substr(0, c.travelling.size()), c.travelling);
-        EXPECT_EQ(r.errorMessage.empty(), c.travelling.empty());
+        EXPECT_EQ(r.errorMessage, c.travelling);
         EXPECT_EQ(test::readAll(work), before);
     }
+}
+
+TEST(PictureMessages, EachKindOfFaultHasItsOwnText) {
+    const test::ShippedTexts en("1033");
+    EXPECT_EQ(PictureErrorMessage(en, DecodeError::Truncated, 0, 0),
+              "The picture file is incomplete: it ends before the picture does.");
+    EXPECT_EQ(PictureErrorMessage(en, DecodeError::Corrupt, 0, 0), "The picture file is damaged.");
+    EXPECT_EQ(PictureErrorMessage(en, DecodeError::TooLarge, 30000, 3),
+              "The picture is too large: 30000 x 3 pixels (at most 20000 x 20000 pixels and 64 MB).");
+    EXPECT_EQ(PictureErrorMessage(en, DecodeError::Unsupported, 0, 0),
+              en.textOf("FormDLFile_ErrPictureVariant"));
+    // A file that cannot be read at all, whatever the reason, names the file.
+    const test::ShippedTexts tw("1028");
+    const std::pair<paths::ReadStatus, std::string> reads[] = {
+        {paths::ReadStatus::Missing, tw.textOf("_Err_FileNotExist") + " /p/a.png"},
+        {paths::ReadStatus::TooLarge, "檔案 /p/a.png 大於 128 MB。"},
+        {paths::ReadStatus::NotRegularFile, "/p/a.png 不是一般檔案。"},
+        {paths::ReadStatus::Error, "無法讀取檔案 /p/a.png。"},
+    };
+    for (const auto& [status, text] : reads)
+        EXPECT_EQ(PictureFileMessage(tw, "/p/a.png", status), text) << static_cast<int>(status);
 }
 
 TEST_F(ConversionTest, WidthCheckByResolution) {

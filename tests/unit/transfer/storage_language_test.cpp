@@ -1,8 +1,10 @@
 // The storage commands of the emulated command languages, against texts written out from the rules:
 // which path each action takes, the stored names, the listings, and the command bytes.
 
+#include "platform/text_fill.h"
 #include "transfer/font_manager.h"
 #include "transfer/storage_language.h"
+#include "unit/shipped_texts.h"
 #include "unit/transfer/font_fixture.h"
 
 #include <gtest/gtest.h>
@@ -132,28 +134,72 @@ TEST(StorageLanguage, FontDownloads) {
 
 TEST(FontFiles, OnlyFontsAreSent) {
     const Bytes good = test::MinimalFont(3, 100);
-    EXPECT_EQ(FontFileProblem("A.ttf", good), std::nullopt);
-    EXPECT_EQ(FontFileProblem("A.TTF", good), std::nullopt);
+    EXPECT_EQ(CheckFontFile("A.ttf", good), std::nullopt);
+    EXPECT_EQ(CheckFontFile("A.TTF", good), std::nullopt);
     Bytes otto = good;
     otto[0] = 'O', otto[1] = 'T', otto[2] = 'T', otto[3] = 'O';
-    EXPECT_EQ(FontFileProblem("A.ttf", otto), std::nullopt);
+    EXPECT_EQ(CheckFontFile("A.ttf", otto), std::nullopt);
+    Bytes collection = B("ttcf");
+    collection.insert(collection.end(), {0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16});
+    collection.insert(collection.end(), good.begin(), good.end());
+    EXPECT_EQ(CheckFontFile("A.ttf", collection), std::nullopt);
 
+    using F = FontFileFault;
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+    Bytes cutHeader(good.begin(), good.begin() + 8);
     Bytes cutDirectory(good.begin(), good.begin() + 30);
     Bytes cutTable(good.begin(), good.end() - 1);
-    const std::pair<Bytes, const char*> bad[] = {{png, "header"},
-                                                 {cutDirectory, "directory"},
-                                                 {cutTable, "beyond"},
-                                                 {test::MinimalFont(0, 0), "table count"},
-                                                 {Bytes{}, "empty"}};
+    Bytes noFonts = B("ttcf");
+    noFonts.insert(noFonts.end(), {0, 1, 0, 0, 0, 0, 0, 0});
+    Bytes cutMember(collection.begin(), collection.end() - 20); // its tables count from the file start
+    const std::pair<Bytes, FontFileProblem> bad[] = {{png, {F::NoHeader}},
+                                                     {cutHeader, {F::HeaderCut}},
+                                                     {cutDirectory, {F::DirectoryCut}},
+                                                     {cutTable, {F::TableBeyondEnd, 2}},
+                                                     {test::MinimalFont(0, 0), {F::TableCount, 0}},
+                                                     {noFonts, {F::CollectionDamaged}},
+                                                     {cutMember, {F::TableBeyondEnd, 2}},
+                                                     {Bytes{}, {F::Empty}}};
     for (const auto& [bytes, why] : bad) {
-        const auto problem = FontFileProblem("A.ttf", bytes);
-        ASSERT_TRUE(problem) << why;
-        EXPECT_NE(problem->find(why), std::string::npos) << *problem;
+        SCOPED_TRACE(static_cast<int>(why.fault));
+        EXPECT_EQ(CheckFontFile("A.ttf", bytes), why);
     }
     // The printer's own font format is not ours to read; only an empty file is refused.
-    EXPECT_EQ(FontFileProblem("A.prtf", png), std::nullopt);
-    EXPECT_TRUE(FontFileProblem("A.prtf", Bytes{}));
+    EXPECT_EQ(CheckFontFile("A.prtf", png), std::nullopt);
+    EXPECT_EQ(CheckFontFile("A.prtf", Bytes{}), FontFileProblem{F::Empty});
+}
+
+TEST(FontFiles, ARefusedFileIsExplainedWhollyInTheUsersLanguage) {
+    using F = FontFileFault;
+    struct Case {
+        FontFileProblem problem;
+        const char* reasonKey;
+        const char* english;
+    };
+    const Case cases[] = {
+        {{F::Empty}, "FormDLF_ErrFontEmpty", "the file is empty"},
+        {{F::HeaderCut}, "FormDLF_ErrFontHeaderCut", "the file ends inside its font header"},
+        {{F::NoHeader}, "FormDLF_ErrFontNoHeader", "it does not start with a TrueType or OpenType header"},
+        {{F::TableCount, 300}, "FormDLF_ErrFontTableCount", "its table count 300 is not that of a font"},
+        {{F::DirectoryCut}, "FormDLF_ErrFontDirectoryCut", "the file ends inside its table directory"},
+        {{F::TableBeyondEnd, 7}, "FormDLF_ErrFontTableBeyond", "table 7 lies beyond the end of the file"},
+        {{F::CollectionDamaged}, "FormDLF_ErrFontCollection", "its font collection header is damaged"},
+    };
+    const test::ShippedTexts english("1033");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reasonKey);
+        EXPECT_EQ(FontFileMessage(english, c.problem),
+                  "This is not a font file the printer can take: " + std::string(c.english) + ".");
+        for (const char* section : {"2052", "1028"}) {
+            const test::ShippedTexts texts(section);
+            const std::string reason =
+                FillNumbered(texts.textOf(c.reasonKey), {std::to_string(c.problem.number)});
+            ASSERT_FALSE(reason.empty()) << section;
+            const std::string message = FontFileMessage(texts, c.problem);
+            EXPECT_EQ(message, FillNumbered(texts.textOf("FormDLF_ErrFontFile"), {reason})) << section;
+            EXPECT_EQ(message.find(c.english), std::string::npos) << message;
+        }
+    }
 }
 
 TEST(FontFiles, FontIdsAndCodes) {
