@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <avahi-client/client.h>
+#include <avahi-client/lookup.h>
+#include <avahi-common/error.h>
+#include <avahi-common/simple-watch.h>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -16,11 +20,6 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-
-#include <avahi-client/client.h>
-#include <avahi-client/lookup.h>
-#include <avahi-common/error.h>
-#include <avahi-common/simple-watch.h>
 
 namespace vorn {
 namespace {
@@ -243,8 +242,10 @@ std::vector<Ipv4Subnet> LocalSubnets() {
             continue;
         if ((i->ifa_flags & IFF_UP) == 0 || (i->ifa_flags & IFF_LOOPBACK) != 0)
             continue;
-        const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-        const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
+        const std::uint32_t address =
+            ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        const std::uint32_t mask =
+            ntohl(reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
         int prefix = __builtin_popcount(mask);
         prefix = std::max(prefix, kWidestLocalPrefix);
         const Ipv4Subnet subnet{address & maskOf(prefix), prefix};
@@ -258,8 +259,8 @@ std::vector<Ipv4Subnet> LocalSubnets() {
     return subnets;
 }
 
-void SweepHosts(const std::vector<std::uint32_t>& hosts, const SweepOptions& options, const FoundHandler& found,
-                const std::atomic<bool>* cancel) {
+void SweepHosts(const std::vector<std::uint32_t>& hosts, const SweepOptions& options,
+                const FoundHandler& found, const std::atomic<bool>* cancel) {
     std::vector<Target> targets;
     targets.reserve(hosts.size());
     for (std::uint32_t host : hosts)
@@ -267,12 +268,18 @@ void SweepHosts(const std::vector<std::uint32_t>& hosts, const SweepOptions& opt
     sweepTargets(targets, options, found, cancel);
 }
 
-std::optional<int> ProbeLanguage(const std::string& address, std::uint16_t port, const SweepOptions& options) {
+std::uint16_t RawPortOfService(std::string_view serviceType, std::uint16_t advertisedPort) {
+    return serviceType == "_printer._tcp" ? std::uint16_t{9100} : advertisedPort;
+}
+
+std::optional<int> ProbeLanguage(const std::string& address, std::uint16_t port,
+                                 const SweepOptions& options) {
     const auto parsed = parseAddress(address);
     if (!parsed)
         return std::nullopt;
     std::optional<int> protocol;
-    sweepTargets({{*parsed, port}}, options, [&](const FoundPrinter& p) { protocol = p.protocol; }, nullptr);
+    sweepTargets(
+        {{*parsed, port}}, options, [&](const FoundPrinter& p) { protocol = p.protocol; }, nullptr);
     return protocol;
 }
 
@@ -289,13 +296,13 @@ struct BrowseState {
 };
 
 void onResolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
-                const char* name, const char*, const char*, const char*, const AvahiAddress* address,
+                const char* name, const char* type, const char*, const char*, const AvahiAddress* address,
                 uint16_t port, AvahiStringList*, AvahiLookupResultFlags, void* userdata) {
     auto* state = static_cast<BrowseState*>(userdata);
     if (event == AVAHI_RESOLVER_FOUND && address != nullptr && address->proto == AVAHI_PROTO_INET) {
         FoundPrinter printer;
         printer.address = Ipv4Text(ntohl(address->data.ipv4.address));
-        printer.port = port;
+        printer.port = RawPortOfService(type != nullptr ? type : "", port);
         printer.via = "dns-sd";
         printer.name = name != nullptr ? name : "";
         (*state->found)(printer);
@@ -305,12 +312,14 @@ void onResolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, Ava
 }
 
 void onBrowse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
-              const char* name, const char* type, const char* domain, AvahiLookupResultFlags, void* userdata) {
+              const char* name, const char* type, const char* domain, AvahiLookupResultFlags,
+              void* userdata) {
     auto* state = static_cast<BrowseState*>(userdata);
     switch (event) {
     case AVAHI_BROWSER_NEW:
-        if (avahi_service_resolver_new(state->client, interface, protocol, name, type, domain, AVAHI_PROTO_INET,
-                                       static_cast<AvahiLookupFlags>(0), onResolved, state) != nullptr)
+        if (avahi_service_resolver_new(state->client, interface, protocol, name, type, domain,
+                                       AVAHI_PROTO_INET, static_cast<AvahiLookupFlags>(0), onResolved,
+                                       state) != nullptr)
             ++state->resolversRunning;
         break;
     case AVAHI_BROWSER_ALL_FOR_NOW:
@@ -353,15 +362,17 @@ DnsSdOutcome BrowseDnsSd(int timeoutMs, const FoundHandler& found, const std::at
     outcome.available = true;
     std::vector<AvahiServiceBrowser*> browsers;
     for (const char* type : kDnsSdServiceTypes)
-        if (auto* browser = avahi_service_browser_new(state.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, type,
-                                                      nullptr, static_cast<AvahiLookupFlags>(0), onBrowse, &state))
+        if (auto* browser =
+                avahi_service_browser_new(state.client, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, type, nullptr,
+                                          static_cast<AvahiLookupFlags>(0), onBrowse, &state))
             browsers.push_back(browser);
 
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
     while (!state.failed && !cancelled(cancel) && msLeft(deadline) > 0) {
         if (state.browsersDone >= static_cast<int>(browsers.size()) && state.resolversRunning == 0)
             break;
-        if (avahi_simple_poll_iterate(poll, static_cast<int>(std::min<long>(kPollRoundMs, msLeft(deadline)))) != 0)
+        if (avahi_simple_poll_iterate(poll,
+                                      static_cast<int>(std::min<long>(kPollRoundMs, msLeft(deadline)))) != 0)
             break;
     }
     if (state.failed && outcome.error.empty())
@@ -389,8 +400,8 @@ DiscoveryReport DiscoverPrinters(const DiscoveryOptions& options, const FoundHan
     if (options.dnsSd) {
         browse = std::thread([&] {
             std::vector<FoundPrinter> services;
-            report.dnsSd = BrowseDnsSd(options.dnsSdTimeoutMs,
-                                       [&](const FoundPrinter& p) { services.push_back(p); }, cancel);
+            report.dnsSd = BrowseDnsSd(
+                options.dnsSdTimeoutMs, [&](const FoundPrinter& p) { services.push_back(p); }, cancel);
             for (FoundPrinter& service : services) {
                 if (cancelled(cancel))
                     break;

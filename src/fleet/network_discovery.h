@@ -68,14 +68,19 @@ struct SweepOptions {
 
 /// Tries `hosts` on options.port; calls `found` (on this thread) for each that accepted the
 /// connection, with its language when it answered. Stops early when `cancel` is set.
-void SweepHosts(const std::vector<std::uint32_t>& hosts, const SweepOptions& options, const FoundHandler& found,
-                const std::atomic<bool>* cancel = nullptr);
+void SweepHosts(const std::vector<std::uint32_t>& hosts, const SweepOptions& options,
+                const FoundHandler& found, const std::atomic<bool>* cancel = nullptr);
 
 /// Asks the language question of one address and port, bounded by the two timeouts.
 std::optional<int> ProbeLanguage(const std::string& address, std::uint16_t port, const SweepOptions& options);
 
 /// The DNS-SD service types browsed.
 inline constexpr const char* kDnsSdServiceTypes[] = {"_pdl-datastream._tcp", "_printer._tcp"};
+
+/// The raw TCP port to use for a service found by DNS-SD: a raw-printing service
+/// ("_pdl-datastream._tcp") names its own; an LPD service ("_printer._tcp") names the line printer
+/// daemon's port, which takes no raw bytes, so its host is tried on the raw port 9100 instead.
+std::uint16_t RawPortOfService(std::string_view serviceType, std::uint16_t advertisedPort);
 
 /// How the DNS-SD browse went.
 struct DnsSdOutcome {

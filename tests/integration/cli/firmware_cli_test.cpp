@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/stat.h>
 
 namespace vorn::cli_test {
@@ -278,61 +277,10 @@ TEST_F(FirmwareCli, TheExternalRouteRunsDfuUtilOrNamesItsPackage) {
 }
 
 TEST_F(FirmwareCli, AProgressBarOnATerminal) {
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
     const std::string file = Write("fw.bin", test::MakeImage(20000));
-    std::vector<std::string> args = {VORN_BIN_DIR "/vornctl",
-                                     "--files-dir",
-                                     filesDir(),
-                                     "--lang",
-                                     "1033",
-                                     "--port",
-                                     TcpPort(),
-                                     "--model",
-                                     "Pesk-M4BT",
-                                     "firmware",
-                                     "update",
-                                     file,
-                                     "--method",
-                                     "bin",
-                                     "--yes"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"XDG_DATA_HOME=" + Path("data"), "XDG_CONFIG_HOME=" + Path("config"),
-                                    "LC_ALL=C", "HOME=" + Path("home")};
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&fa, slave, STDERR_FILENO);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-    ::close(slave);
-    std::string terminal;
-    for (;;) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0)
-            break;
-        char buf[4096];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0)
-            break; // EIO once the program is gone
-        terminal.append(buf, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(master);
-    ::close(out[0]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << terminal;
+    const std::string terminal = RunOnTerminal({"--port", TcpPort(), "--model", "Pesk-M4BT", "firmware",
+                                                "update", file, "--method", "bin", "--yes"});
+    ASSERT_FALSE(terminal.empty()) << "the update failed or hung";
     EXPECT_NE(terminal.find("\r["), std::string::npos) << terminal;
     EXPECT_NE(terminal.find("100% 20 of 20 KB sent"), std::string::npos) << terminal;
 }

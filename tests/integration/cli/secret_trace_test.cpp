@@ -11,17 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-/// Upper-case hexadecimal without separators, the form of the trace's "hex".
-std::string Hex(std::string_view text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
 /// The simulated printer's log form: "34 33 32 31".
 std::string SpacedHex(std::string_view text) {
     std::string out;

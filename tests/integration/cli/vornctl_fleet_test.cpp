@@ -15,16 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string Hex(std::string_view text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
 std::vector<json> JsonLines(const std::string& text) {
     std::vector<json> lines;
     std::istringstream in(text);
@@ -64,12 +54,13 @@ TEST_F(VornctlFleet, TraceHoldsEveryByteOfTheRunWithPasswordsMasked) {
         EXPECT_GE(line["t_ms"].get<std::uint64_t>(), last);
         last = line["t_ms"].get<std::uint64_t>();
         const std::string hex = line["hex"];
-        askedStatus = askedStatus || (line["dir"] == "tx" && hex.find(Hex("printer_status")) != std::string::npos);
+        askedStatus =
+            askedStatus || (line["dir"] == "tx" && hex.find(Hex("printer_status")) != std::string::npos);
         gotStatus = gotStatus || (line["dir"] == "rx" && hex.size() == 40);
     }
     EXPECT_TRUE(askedStatus);
     EXPECT_TRUE(gotStatus);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(trace.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -91,8 +82,9 @@ TEST_F(VornctlFleet, WatchPrintsALinePerChange) {
     std::array<std::uint8_t, 20> standby{};
     standby[18] = 0x02;
     sim.setStatus(standby);
-    auto run = std::async(std::launch::async,
-                          [this] { return Run({"status", "--watch", "--interval", "1", "--count", "2"}); });
+    auto run = std::async(std::launch::async, [this] {
+        return Run({"status", "--watch", "--interval", "1", "--count", "2"});
+    });
     // Once the first answer went out, the printer starts printing.
     bool asked = false;
     for (int i = 0; i < 100 && !asked; ++i) {
@@ -143,8 +135,8 @@ TEST_F(VornctlFleet, SettingsLoadOnManyPrintersReportsEachAndGoesOnPastOneThatFa
     badSum.corruptBlockSum = true;
     more[1].setFaults(badSum);
     const auto dulo = [](const std::string& port) { return "Dulo-330|NET|" + port + "||"; };
-    WritePrinterList({dulo(TcpPort()), dulo(NetPort(more[0], "127.0.0.31")), dulo(NetPort(more[1], "127.0.0.32")),
-                      dulo(DeadPort())});
+    WritePrinterList({dulo(TcpPort()), dulo(NetPort(more[0], "127.0.0.31")),
+                      dulo(NetPort(more[1], "127.0.0.32")), dulo(DeadPort())});
     RunResult r = Run({"settings", "set", "density=11"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     r = Run({"settings", "save", Path("room.settings")});
@@ -194,7 +186,7 @@ TEST_F(VornctlFleet, BackupSavesEachAnsweringPrinterAndRestorePutsItBackWhereThe
     EXPECT_EQ(saved["port"], NetPort(more[0], "127.0.0.41"));
     EXPECT_TRUE(saved["status"].contains("conditions")) << saved.dump();
     EXPECT_NE(saved["settings"].get<std::string>().find("cmbPrintMode"), std::string::npos);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat((dir + "/printer-2.json").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -215,7 +207,8 @@ TEST_F(VornctlFleet, BackupSavesEachAnsweringPrinterAndRestorePutsItBackWhereThe
     EXPECT_TRUE(out["results"][1]["ok"].get<bool>()) << r.out;
     EXPECT_EQ(more[0].value("print_mode"), "cutter");
     EXPECT_EQ(sim.value("print_mode"), "none");
-    EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty()) << "nothing is written to a printer of another model";
+    EXPECT_TRUE(sim.eventsOf(sim::EventKind::Setval).empty())
+        << "nothing is written to a printer of another model";
 }
 
 TEST_F(VornctlFleet, EveryLineOfAManyPrinterRunIsInTheLanguageOfTheRun) {
@@ -311,7 +304,8 @@ TEST_F(VornctlFleet, DiscoverWithoutADaemonSaysSoAndStillSweeps) {
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     EXPECT_EQ(r.Json()["printers"].size(), 1u);
     EXPECT_FALSE(r.Json()["dns_sd"]["available"].get<bool>());
-    EXPECT_NE(r.err.find(LanguageText(filesDir(), "1033", "_Discover_DnsSdUnavailable")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(LanguageText(filesDir(), "1033", "_Discover_DnsSdUnavailable")), std::string::npos)
+        << r.err;
 }
 
 TEST_F(VornctlFleet, DiscoverRefusesNetworksTooWideToSweep) {

@@ -5,7 +5,6 @@
 #include "platform/text_fill.h"
 #include "unit/transfer/font_fixture.h"
 
-#include <pty.h>
 
 namespace vorn::cli_test {
 namespace {
@@ -17,56 +16,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-class VornctlFonts : public VornctlTest {
-protected:
-    /// vornctl with `args` (after --files-dir and --lang 1033) with stderr on a pseudo-terminal, as a
-    /// user at a terminal sees it: what the terminal got, or "" when the run failed or hung.
-    std::string RunOnTerminal(const std::vector<std::string>& args) {
-        int master = -1, slave = -1;
-        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-            return {};
-        std::vector<std::string> all = {VORN_BIN_DIR "/vornctl", "--files-dir", filesDir(), "--lang", "1033"};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"XDG_DATA_HOME=" + Path("data"), "XDG_CONFIG_HOME=" + Path("config"),
-                                        "XDG_CACHE_HOME=" + Path("cache"), "LC_ALL=C",
-                                        "HOME=" + Path("home")};
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&fa, slave, STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&fa, master);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(slave);
-        std::string terminal;
-        while (spawned == 0) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, kDeadlineMs) <= 0) {
-                ::kill(pid, SIGKILL);
-                break;
-            }
-            char buf[4096];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0)
-                break; // EIO once the program is gone
-            terminal.append(buf, static_cast<std::size_t>(n));
-        }
-        int status = 0;
-        if (spawned == 0)
-            ::waitpid(pid, &status, 0);
-        ::close(master);
-        return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? terminal : std::string();
-    }
-};
+using VornctlFonts = VornctlTest;
 
 TEST_F(VornctlFonts, DownloadListPrintDelete) {
     const Bytes font = test::MinimalFont(3, 1500);

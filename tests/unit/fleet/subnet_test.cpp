@@ -54,5 +54,20 @@ TEST(SubnetTest, LocalNetworksAreNeverWiderThanASlash24NorLoopback) {
     }
 }
 
+TEST(DnsSdServices, AnLpdFindIsTriedOnTheRawPort) {
+    struct Case {
+        const char* type;
+        std::uint16_t advertised;
+        std::uint16_t used;
+    };
+    const Case cases[] = {
+        {"_pdl-datastream._tcp", 9100, 9100},
+        {"_pdl-datastream._tcp", 9101, 9101}, // a second raw port of a print server
+        {"_printer._tcp", 515, 9100},         // the line printer daemon takes no raw bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RawPortOfService(c.type, c.advertised), c.used) << c.type << " " << c.advertised;
+}
+
 } // namespace
 } // namespace vorn
