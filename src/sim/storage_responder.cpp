@@ -161,7 +161,11 @@ public:
             std::vector<std::uint8_t> answer(block.begin(), block.begin() + 8);
             answer.push_back(static_cast<std::uint8_t>(status & 0xFF));
             answer.push_back(static_cast<std::uint8_t>(status >> 8));
-            const std::uint16_t replySum = ByteSum16(answer);
+            std::uint16_t replySum = ByteSum16(answer);
+            if (s.faults.badReplySumAt >= 0 && index == static_cast<std::uint32_t>(s.faults.badReplySumAt)) {
+                ++replySum;
+                note(e, "fault: reply sum wrong");
+            }
             answer.push_back(static_cast<std::uint8_t>(replySum & 0xFF));
             answer.push_back(static_cast<std::uint8_t>(replySum >> 8));
             reply.insert(reply.end(), answer.begin(), answer.end());
@@ -588,6 +592,7 @@ void applyStorageProfile(const json& j, StorageState& out) {
             throw std::runtime_error("storage.faults: expected an object");
         out.faults.badBlockAt = f.value("bad_block_at", out.faults.badBlockAt);
         out.faults.silentAfterBlocks = f.value("silent_after_blocks", out.faults.silentAfterBlocks);
+        out.faults.badReplySumAt = f.value("bad_reply_sum_at", out.faults.badReplySumAt);
     }
 }
 

@@ -43,6 +43,8 @@ struct StorageFaults {
     int badBlockAt = -1;
     /// After this many blocks of a transfer the printer answers nothing more; -1 never.
     int silentAfterBlocks = -1;
+    /// The reply to the block of this index carries a checksum one too high; -1 never.
+    int badReplySumAt = -1;
 };
 
 struct StorageState {

@@ -127,6 +127,21 @@ TEST_F(StorageDownload, EveryFaultEndsWithItsMessageAndNoSuccess) {
              s.setFaults(f);
          },
          "FormGDL_ErrIO"},
+        {"a reply's checksum is wrong",
+         [](sim::Simulator& s) {
+             auto st = s.state();
+             st.storage.faults.badReplySumAt = 1;
+             s.setState(st);
+         },
+         "_Err_CheckSum"},
+        {"the storage fills up during the transfer",
+         [](sim::Simulator& s) {
+             // Room enough when the download was checked; gone by its second block.
+             auto st = s.state();
+             st.storage.flash.capacity = static_cast<long long>(st.storage.flash.used()) + 1500;
+             s.setState(st);
+         },
+         "FormGDL_ErrIO"},
         {"the printer refuses the download",
          [](sim::Simulator& s) {
              sim::Faults f;
