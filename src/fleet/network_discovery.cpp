@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <ifaddrs.h>
 #include <mutex>
 #include <net/if.h>
@@ -272,14 +274,14 @@ std::uint16_t RawPortOfService(std::string_view serviceType, std::uint16_t adver
     return serviceType == "_printer._tcp" ? std::uint16_t{9100} : advertisedPort;
 }
 
-std::optional<int> ProbeLanguage(const std::string& address, std::uint16_t port,
-                                 const SweepOptions& options) {
+std::optional<int> ProbeLanguage(const std::string& address, std::uint16_t port, const SweepOptions& options,
+                                 const std::atomic<bool>* cancel) {
     const auto parsed = parseAddress(address);
     if (!parsed)
         return std::nullopt;
     std::optional<int> protocol;
     sweepTargets(
-        {{*parsed, port}}, options, [&](const FoundPrinter& p) { protocol = p.protocol; }, nullptr);
+        {{*parsed, port}}, options, [&](const FoundPrinter& p) { protocol = p.protocol; }, cancel);
     return protocol;
 }
 
@@ -396,18 +398,49 @@ DiscoveryReport DiscoverPrinters(const DiscoveryOptions& options, const FoundHan
         found(printer);
     };
 
-    std::thread browse;
+    // Services reach the prober as they are resolved, so each is reported when its question is
+    // answered, not when the whole browse has ended.
+    struct Services {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<FoundPrinter> waiting;
+        bool browseEnded = false;
+    } services;
+    std::thread browse, prober;
     if (options.dnsSd) {
-        browse = std::thread([&] {
-            std::vector<FoundPrinter> services;
-            report.dnsSd = BrowseDnsSd(
-                options.dnsSdTimeoutMs, [&](const FoundPrinter& p) { services.push_back(p); }, cancel);
-            for (FoundPrinter& service : services) {
+        const DnsSdBrowser browser = options.browser ? options.browser : DnsSdBrowser(BrowseDnsSd);
+        prober = std::thread([&] {
+            for (;;) {
+                FoundPrinter service;
+                {
+                    std::unique_lock lock(services.mutex);
+                    services.changed.wait(lock,
+                                          [&] { return !services.waiting.empty() || services.browseEnded; });
+                    if (services.waiting.empty())
+                        return;
+                    service = std::move(services.waiting.front());
+                    services.waiting.pop_front();
+                }
                 if (cancelled(cancel))
-                    break;
-                service.protocol = ProbeLanguage(service.address, service.port, options.sweep);
-                take(service);
+                    continue; // what is left is dropped; the browse ends soon after a cancel
+                service.protocol = ProbeLanguage(service.address, service.port, options.sweep, cancel);
+                if (!cancelled(cancel))
+                    take(service);
             }
+        });
+        browse = std::thread([&, browser] {
+            const DnsSdOutcome outcome = browser(
+                options.dnsSdTimeoutMs,
+                [&](const FoundPrinter& p) {
+                    std::lock_guard lock(services.mutex);
+                    services.waiting.push_back(p);
+                    services.changed.notify_one();
+                },
+                cancel);
+            std::lock_guard lock(services.mutex);
+            report.dnsSd = outcome;
+            services.browseEnded = true;
+            services.changed.notify_one();
         });
     }
     for (const Ipv4Subnet& subnet : options.subnets) {
@@ -417,6 +450,8 @@ DiscoveryReport DiscoverPrinters(const DiscoveryOptions& options, const FoundHan
     }
     if (browse.joinable())
         browse.join();
+    if (prober.joinable())
+        prober.join();
     report.cancelled = cancelled(cancel);
     return report;
 }

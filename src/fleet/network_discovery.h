@@ -71,8 +71,10 @@ struct SweepOptions {
 void SweepHosts(const std::vector<std::uint32_t>& hosts, const SweepOptions& options,
                 const FoundHandler& found, const std::atomic<bool>* cancel = nullptr);
 
-/// Asks the language question of one address and port, bounded by the two timeouts.
-std::optional<int> ProbeLanguage(const std::string& address, std::uint16_t port, const SweepOptions& options);
+/// Asks the language question of one address and port, bounded by the two timeouts (less when
+/// `cancel` is set meanwhile).
+std::optional<int> ProbeLanguage(const std::string& address, std::uint16_t port, const SweepOptions& options,
+                                 const std::atomic<bool>* cancel = nullptr);
 
 /// The DNS-SD service types browsed.
 inline constexpr const char* kDnsSdServiceTypes[] = {"_pdl-datastream._tcp", "_printer._tcp"};
@@ -94,11 +96,17 @@ struct DnsSdOutcome {
 /// and every resolver ended) and calls `found` for each IPv4 service resolved (protocol not asked).
 DnsSdOutcome BrowseDnsSd(int timeoutMs, const FoundHandler& found, const std::atomic<bool>* cancel = nullptr);
 
+/// A DNS-SD browse: BrowseDnsSd, or in tests a stand-in that reports services of its own.
+using DnsSdBrowser =
+    std::function<DnsSdOutcome(int timeoutMs, const FoundHandler& found, const std::atomic<bool>* cancel)>;
+
 struct DiscoveryOptions {
     std::vector<Ipv4Subnet> subnets;
     SweepOptions sweep;
     bool dnsSd = true;
     int dnsSdTimeoutMs = 3000;
+    /// Empty: BrowseDnsSd.
+    DnsSdBrowser browser;
 };
 
 struct DiscoveryReport {
@@ -107,8 +115,9 @@ struct DiscoveryReport {
     bool cancelled = false;
 };
 
-/// The browse (on a thread of its own, its finds asked the language question) beside the sweep of
-/// every subnet. `found` is called once per address and port, from either thread, never two at once.
+/// The browse (on a thread of its own; each service it resolves is asked the language question on a
+/// third thread as soon as it is known) beside the sweep of every subnet. `found` is called once per
+/// address and port, from any of these threads, never two at once.
 DiscoveryReport DiscoverPrinters(const DiscoveryOptions& options, const FoundHandler& found,
                                  const std::atomic<bool>* cancel = nullptr);
 
