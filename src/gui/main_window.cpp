@@ -25,6 +25,7 @@
 #include "tools/param_window_route.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -229,8 +230,10 @@ T_frmPrinterManage_Label& T_frmMain_Label::PrinterManager() {
 
 T_frmMain_Label::~T_frmMain_Label() {
     // The application's state goes with the window: an exchange still using it ends first. The
-    // window is whole here, so the events the wait lets through find it intact.
+    // window is whole here, so the events the wait lets through find it intact. The firmware buttons
+    // run on a runner of their own.
     runner_->WaitForIdle(60000);
+    firmware_->Runner().WaitForIdle(60000);
     delete trafficWindow_.data();
     app_.Link().SetTrafficRecorder(nullptr);
     app_.MainWindowDestroyed();
@@ -428,7 +431,8 @@ void T_frmMain_Label::FormShow() {
     // the window's font for the whole run.
     setFont(WithLanguageFont(font(), app_.Texts().Font()));
 
-    setWindowIcon(ProgramIcon(app_.IconsDir()));
+    // Every window of the program takes it from the application.
+    QApplication::setWindowIcon(ProgramIcon(app_.IconsDir()));
     app_.Link().SetCurrentProtocol(1);
     showProtocolText(InitialProtocolText());
 
@@ -810,8 +814,9 @@ void T_frmMain_Label::btnParameterSettingClick() {
 
 void T_frmMain_Label::closeEvent(QCloseEvent* event) {
     // The application goes with this window: an exchange still running ends first (it is bounded).
-    if (runner_->Busy())
-        runner_->WaitForIdle(60000);
+    for (ExchangeRunner* runner : {runner_, &firmware_->Runner()})
+        if (runner->Busy())
+            runner->WaitForIdle(60000);
     // The next run starts where this one ends: the window's place and the selected printer.
     std::optional<RememberedPrinter> printer;
     if (lastSelectedIndex_ >= 0 && static_cast<std::size_t>(lastSelectedIndex_) < entries_.size())

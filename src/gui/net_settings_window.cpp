@@ -37,12 +37,6 @@ constexpr std::array<EthernetAddress, 3> kRows{EthernetAddress::Ip, EthernetAddr
                                                EthernetAddress::Gateway};
 constexpr std::array<const char*, 3> kRowNames{"edtIP", "edtMask", "edtGateway"};
 
-void SetIcon(QWidget* window, const AppState& app) {
-    const QString iconPath = Q(app.IconsDir() + "icon.ico");
-    if (QFile::exists(iconPath))
-        window->setWindowIcon(QIcon(iconPath));
-}
-
 } // namespace
 
 // --- TFormNet ------------------------------------------------------------------------------------
@@ -124,7 +118,6 @@ void TFormNet::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    SetIcon(this, app_);
     InitLanguage();
     // The window is on the screen before the printer is asked; the answers fill it in.
     QTimer::singleShot(0, this, [this] {
@@ -252,7 +245,6 @@ void TfrmAdvancedSettings::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    SetIcon(this, app_);
     InitLanguage();
 }
 

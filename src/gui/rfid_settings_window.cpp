@@ -147,9 +147,6 @@ void TfrmRfidSet::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    const QString iconPath = Q(app_.IconsDir() + "icon.ico");
-    if (QFile::exists(iconPath))
-        setWindowIcon(QIcon(iconPath));
     InitLanguage();
 }
 

@@ -15,7 +15,6 @@
 #include <QTimer>
 
 namespace vorn {
-namespace {} // namespace
 
 T_frmScanTest::T_frmScanTest(AppState& app, QWidget* parent)
     : ToolDialog(parent), app_(app), ctx_(MakeProtocolContext(app)), test_(ctx_) {
@@ -75,9 +74,6 @@ void T_frmScanTest::showEvent(QShowEvent* event) {
     if (shownOnce_)
         return;
     shownOnce_ = true;
-    const QString iconPath = Q(app_.IconsDir() + "icon.ico");
-    if (QFile::exists(iconPath))
-        setWindowIcon(QIcon(iconPath));
     InitLanguage();
 }
 

@@ -4,7 +4,6 @@
 #include "protocol/firmware_version.h"
 
 namespace vorn {
-namespace {} // namespace
 
 ParamWindowRoute RouteParameterWindow(PrinterSelection& selection) {
     AppState& app = selection.App();
