@@ -235,8 +235,9 @@ int PrinterLink::WritePortWith(SdkKind kind, std::span<const std::uint8_t> data)
     const int result = record(sdk.WriteData(s.handle, data.data(), static_cast<std::uint32_t>(data.size())));
     trace(TrafficDirection::Tx, data);
     // Any write on the open port may be a question; only a read that gives up on its answer makes
-    // the next write wait. Without an open port there is no line a reply could come late on.
-    questionOpen_ = openKind_.has_value();
+    // the next write wait. Without an open port there is no line a reply could come late on, and a
+    // write that failed asked nothing.
+    questionOpen_ = result == SdkOk && openKind_.has_value();
     return result;
 }
 

@@ -308,6 +308,14 @@ protected:
     }
 };
 
+TEST_F(LateReplyTest, AQuestionThatWasNeverWrittenLeavesNoReplyToWaitFor) {
+    sdks.tspl.writeResults.push_back(SdkWriteFailed);
+    EXPECT_EQ(Ask("Q1", false), "");
+    const std::uint64_t readEnded = clock.tickMs();
+    link.WritePort(std::span(reinterpret_cast<const std::uint8_t*>("Q2"), 2));
+    EXPECT_EQ(clock.tickMs(), readEnded);
+}
+
 TEST_F(LateReplyTest, TheNextQuestionWaitsOnlyForAReplyTheLastReadGaveUpOn) {
     struct Case {
         const char* name;
