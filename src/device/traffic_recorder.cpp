@@ -59,16 +59,17 @@ TrafficRecorder::~TrafficRecorder() {
 
 bool TrafficRecorder::OpenFile(const std::string& path, std::string* error) {
     // Traffic shows what a printer holds; only its owner reads the trace.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Not truncated at the open: a FIFO or a terminal is written as it is, and a regular file is
+    // emptied only once it is narrowed to its owner (an existing file keeps its old mode otherwise).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error != nullptr)
             *error = std::strerror(errno);
         return false;
     }
-    // An existing trace keeps its old mode through O_TRUNC; narrow it, but leave FIFOs and terminals alone.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0077) != 0 &&
-        ::fchmod(fd, 0600) != 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        (((info.st_mode & 0077) != 0 && ::fchmod(fd, 0600) != 0) || ::ftruncate(fd, 0) != 0)) {
         if (error != nullptr)
             *error = std::strerror(errno);
         ::close(fd);
