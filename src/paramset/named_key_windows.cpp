@@ -977,7 +977,7 @@ void NamedKeyWindow::SendTearOff() {
         std::vector<std::uint8_t> bytes{prefix};
         bytes.insert(bytes.end(), command.begin(), command.end());
         PrinterLink& link = env_.ctx.link;
-        link.WritePort(bytes);
+        writeFailed_ = link.WritePort(bytes) != SdkOk || writeFailed_;
         link.clock().sleepMs(kTearOffReplyWaitMs);
         // The printer's answer to the command is not used; it is read so it cannot pass for the next one.
         std::array<std::uint8_t, kTearOffReplyCapacity> reply{};

@@ -119,9 +119,15 @@ std::optional<SettingsFileProblem> LoadSettingsFile(ParamWindow& window, std::st
     }
     // Choosing a command set also resets the density and the code page to its defaults: a value
     // that a later line undid is put back.
-    for (const auto& [control, value] : applied)
-        if (const Setting* s = window.Model().Find(control); s != nullptr && s->value != value)
-            window.Edit(control, value);
+    for (const auto& [control, value] : applied) {
+        const Setting* s = window.Model().Find(control);
+        if (s == nullptr || s->value == value)
+            continue;
+        // A value the later line took out of its list is refused, never silently left at the default.
+        if (auto problem = EditProblem(window, control, value))
+            return problem;
+        window.Edit(control, value);
+    }
     return std::nullopt;
 }
 
