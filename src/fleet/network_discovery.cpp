@@ -410,6 +410,13 @@ DiscoveryReport DiscoverPrinters(const DiscoveryOptions& options, const FoundHan
     if (options.dnsSd) {
         const DnsSdBrowser browser = options.browser ? options.browser : DnsSdBrowser(BrowseDnsSd);
         prober = std::thread([&] {
+            // A printer that advertises both service types, or that the sweep reached already, is
+            // asked once: each question may take the whole connect and answer bounds.
+            std::set<std::pair<std::string, std::uint16_t>> asked;
+            const auto known = [&](const FoundPrinter& p) {
+                std::lock_guard lock(mutex);
+                return seen.count({p.address, p.port}) != 0;
+            };
             for (;;) {
                 FoundPrinter service;
                 {
@@ -423,6 +430,8 @@ DiscoveryReport DiscoverPrinters(const DiscoveryOptions& options, const FoundHan
                 }
                 if (cancelled(cancel))
                     continue; // what is left is dropped; the browse ends soon after a cancel
+                if (!asked.insert({service.address, service.port}).second || known(service))
+                    continue;
                 service.protocol = ProbeLanguage(service.address, service.port, options.sweep, cancel);
                 if (!cancelled(cancel))
                     take(service);

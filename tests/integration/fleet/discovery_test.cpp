@@ -136,9 +136,10 @@ TEST(DiscoveryTest, ADnsSdFindIsReportedWhenItAnswersNotWhenTheBrowseEnds) {
     DiscoveryOptions options;
     options.sweep.connectTimeoutMs = 500;
     options.sweep.probeTimeoutMs = 500;
+    // Advertised twice (both service types lead to one raw port): asked and reported once.
     options.browser = StandInBrowser(
-        {Service("127.0.0.41", printers.Port())}, [&] { return reported.load(); }, 5000,
-        &reportedDuringBrowse);
+        {Service("127.0.0.41", printers.Port()), Service("127.0.0.41", printers.Port())},
+        [&] { return reported.load(); }, 5000, &reportedDuringBrowse);
     std::vector<FoundPrinter> found;
     const DiscoveryReport report = DiscoverPrinters(options, [&](const FoundPrinter& p) {
         found.push_back(p);
@@ -151,6 +152,7 @@ TEST(DiscoveryTest, ADnsSdFindIsReportedWhenItAnswersNotWhenTheBrowseEnds) {
     EXPECT_EQ(found[0].protocol, 3); // asked its language
     EXPECT_TRUE(report.dnsSd.available);
     EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(printers.Sims()[0]->eventsOf(sim::EventKind::LanguageQuery).size(), 1u);
 }
 
 TEST(DiscoveryTest, ACancelEndsTheQuestionToADnsSdFind) {
