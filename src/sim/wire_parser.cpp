@@ -752,10 +752,22 @@ void WireParser::setStorageDialect(const StorageDialect& dialect) {
 }
 
 WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
+    // The rest of a cut frame never reaches past the start of the next whole frame: a client that
+    // gave up on the cut one asks again, and that question is answered.
+    // Searched only while such a rest is due, so parsing stays linear.
+    const bool masking = maskBytes_ > 0 || maskUntilLineEnd_;
+    const auto nextFrame =
+        masking ? static_cast<std::size_t>(
+                      std::search(buf_.begin(), buf_.end(), kPrefix.begin(), kPrefix.end()) - buf_.begin())
+                : buf_.size();
+    if (masking && nextFrame == 0) {
+        maskBytes_ = 0;
+        maskUntilLineEnd_ = false;
+    }
     if (maskBytes_ > 0) {
         // The rest of a cut binary key frame that may hold a secret: its value bytes.
-        Event e = makeEvent(EventKind::Error, buf_, std::min(maskBytes_, buf_.size()));
-        maskBytes_ -= e.raw.size();
+        Event e = makeEvent(EventKind::Error, buf_, std::min({maskBytes_, buf_.size(), nextFrame}));
+        maskBytes_ = nextFrame < maskBytes_ ? 0 : maskBytes_ - e.raw.size();
         e.secret = true;
         markError(e, "bad frame: rest of a cut frame (" + std::to_string(e.raw.size()) +
                          " bytes, masked: they may hold a secret)");
@@ -765,7 +777,9 @@ WireParser::Step WireParser::parseOne(std::vector<Event>& out, bool atEnd) {
     }
     if (maskUntilLineEnd_) {
         // The rest of a cut frame that may hold a secret: up to its line end, shown as bytes only.
-        const std::size_t lf = textLineEnd(0);
+        std::size_t lf = textLineEnd(0);
+        if (nextFrame < buf_.size() && (lf == std::string::npos || nextFrame <= lf))
+            lf = nextFrame - 1; // ends where the next frame starts
         if (lf == std::string::npos && !atEnd && buf_.size() <= kMaxTextFrame)
             return Step::NeedMore;
         Event e = makeEvent(EventKind::Error, buf_, lf == std::string::npos ? buf_.size() : lf + 1);

@@ -8,6 +8,7 @@
 #include "unit/platform/temp_dir.h"
 #include "unit/sim/sim_bytes.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <fstream>
@@ -227,6 +228,35 @@ TEST(SimulatorBounds, AnIdleClientIsClosedAfterTheIdleTimeout) {
     EXPECT_TRUE(eof) << "the silent client was let go";
     EXPECT_TRUE(sim.waitForDisconnects(1, 1000));
     ::close(fd);
+}
+
+TEST(WireParserEnds, TheRestOfACutFrameNeverSwallowsTheNextQuestion) {
+    const Bytes setval = Cat({kPrefix, B("setval \"wifi_password\" \"Hunter2Secret\"\r\n")});
+    const Bytes setkey = Cat({kPrefix, B("setkey\r\n"), {0x01, 0x69, 0x00, 0x06}, B("Pw9876")});
+    const Bytes getval = Cat({kPrefix, B("getval \"dpi\"\r\n")});
+    struct Case {
+        const char* name;
+        Bytes cut; ///< what came before the pause
+    };
+    const Case cases[] = {
+        {"a text frame cut in its value", Bytes(setval.begin(), setval.begin() + 30)},
+        {"a binary frame cut in its header", Bytes(setkey.begin(), setkey.begin() + 17)},
+        {"a binary frame cut in its value", Bytes(setkey.begin(), setkey.begin() + 21)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WireParser p;
+        auto events = p.feed(c.cut, 0);
+        auto flushed = p.idle(1000); // the quiet gap: the client gave up and asks again
+        events.insert(events.end(), flushed.begin(), flushed.end());
+        auto next = p.feed(getval, 1100);
+        auto rest = p.finish();
+        next.insert(next.end(), rest.begin(), rest.end());
+        const auto asked = std::find_if(next.begin(), next.end(), [](const Event& e) {
+            return e.kind == EventKind::Getval && e.key == "dpi";
+        });
+        EXPECT_NE(asked, next.end()) << "the question after the cut frame was taken for its rest";
+    }
 }
 
 TEST(WireParserEnds, InputThatNoParseConsumesStillEndsAtTheEndOfInput) {
